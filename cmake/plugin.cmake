@@ -1,0 +1,29 @@
+# iTunes_Pemblark.dll, for the product (i686) and for the test build (x86-64).
+enable_language(RC)
+
+set(PEMBLARK_PLUGIN_SOURCES
+  host/plugin_entry.cpp
+  host/visual_handler.cpp
+)
+
+add_library(iTunes_Pemblark SHARED
+  ${PEMBLARK_PLUGIN_SOURCES}
+  resources/iTunes_Pemblark.rc
+  resources/iTunes_Pemblark.def
+)
+pemblark_strict(iTunes_Pemblark)
+target_link_libraries(iTunes_Pemblark PRIVATE pemblark_core
+  user32 gdi32 shell32 comdlg32 comctl32 shlwapi kernel32)
+target_compile_definitions(iTunes_Pemblark PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_compile_options(iTunes_Pemblark PRIVATE
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+# No MinGW runtime DLLs: the player's machine has none of them.
+target_link_options(iTunes_Pemblark PRIVATE -static -static-libgcc -static-libstdc++)
+set_target_properties(iTunes_Pemblark PROPERTIES PREFIX "" OUTPUT_NAME iTunes_Pemblark)
+
+if(PEMBLARK_BUILD STREQUAL "product")
+  target_link_options(iTunes_Pemblark PRIVATE -s)
+  add_custom_command(TARGET iTunes_Pemblark POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:iTunes_Pemblark> -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/print-size.cmake
+    VERBATIM)
+endif()

@@ -1,0 +1,4 @@
+# cmake -DFILE=path -P print-size.cmake
+file(SIZE "${FILE}" bytes)
+get_filename_component(name "${FILE}" NAME)
+message(STATUS "${name}: ${bytes} bytes")

@@ -1,0 +1,12 @@
+// The handler of the player's visual plug-in messages.
+#pragma once
+
+#include "host/host_records.h"
+
+// Lives from the visual 'init' to the visual 'clr '; the player hands its address
+// back as refCon on every message in between.
+struct PluginState {
+  TrackRecord track;  // the track being played, as the player described it
+};
+
+HostStatus PEMBLARK_CDECL HandleVisualMessage(FourCharCode message, void* messageRecord, void* refCon);
