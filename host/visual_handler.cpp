@@ -7,12 +7,17 @@
 
 namespace {
 
-// The player's text fields are not always terminated within their 256 bytes; the
-// copy is, so nothing downstream reads or writes past a field.
+// A text field that fills its 256 bytes has no terminator; its copy gets one in its
+// last byte, so nothing downstream reads or writes past the field. Terminated
+// fields are left exactly as the player sent them.
+void TerminateIfFull(char (&field)[TrackTextFieldSize]) {
+  if (memchr(field, '\0', TrackTextFieldSize) == nullptr) field[TrackTextFieldSize - 1] = '\0';
+}
+
 void TerminateTrackTexts(TrackRecord& track) {
-  track.name[TrackTextFieldSize - 1] = '\0';
-  track.artist[TrackTextFieldSize - 1] = '\0';
-  track.album[TrackTextFieldSize - 1] = '\0';
+  TerminateIfFull(track.name);
+  TerminateIfFull(track.artist);
+  TerminateIfFull(track.album);
 }
 
 HostStatus OnVisualInit(VisualInitRecord* record) {

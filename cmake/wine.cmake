@@ -1,0 +1,47 @@
+# The test build: the x86-64 DLL in bin/Plug-Ins, the test host and its tests beside
+# it, all run under Wine through CTest. One prefix serves the whole run.
+enable_testing()
+include(GoogleTest)
+
+set(PEMBLARK_BIN ${CMAKE_BINARY_DIR}/bin)
+set(PEMBLARK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "The Wine prefix of the test run")
+set_target_properties(iTunes_Pemblark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN}/Plug-Ins)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/wine/run-under-wine.sh ${PEMBLARK_WINEPREFIX})
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_library(pemblark_testhost STATIC
+  testhost/host_windows.cpp
+  testhost/plugin_host.cpp
+)
+pemblark_strict(pemblark_testhost)
+target_include_directories(pemblark_testhost PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(pemblark_testhost PUBLIC user32 gdi32 shell32 comctl32)
+target_link_options(pemblark_testhost INTERFACE -static)
+
+add_executable(pemblark_host testhost/demo_main.cpp)
+pemblark_strict(pemblark_host)
+target_link_libraries(pemblark_host PRIVATE pemblark_testhost)
+add_dependencies(pemblark_host iTunes_Pemblark)
+set_target_properties(pemblark_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
+set(PEMBLARK_WINE_TEST_SOURCES
+  tests/wine/entry_test.cpp
+  tests/wine/visual_handler_test.cpp
+)
+add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES})
+pemblark_strict(pemblark_wine_tests)
+target_link_libraries(pemblark_wine_tests PRIVATE pemblark_testhost GTest::gtest_main)
+add_dependencies(pemblark_wine_tests iTunes_Pemblark)
+set_target_properties(pemblark_wine_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
+add_test(NAME wine_prefix_ready COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh start ${PEMBLARK_WINEPREFIX})
+add_test(NAME wine_prefix_stopped COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh stop ${PEMBLARK_WINEPREFIX})
+set_tests_properties(wine_prefix_ready PROPERTIES FIXTURES_SETUP wine_prefix)
+set_tests_properties(wine_prefix_stopped PROPERTIES FIXTURES_CLEANUP wine_prefix)
+
+gtest_add_tests(TARGET pemblark_wine_tests SOURCES ${PEMBLARK_WINE_TEST_SOURCES}
+                WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_WINE_TESTS)
+set_tests_properties(${PEMBLARK_WINE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 120)

@@ -1,0 +1,90 @@
+#include "testhost/host_windows.h"
+
+#include <shellapi.h>
+#include <string.h>
+
+namespace testhost {
+namespace {
+
+std::vector<HostMessage> receivedMessages;
+
+LRESULT CALLBACK PlayerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  receivedMessages.push_back(HostMessage{window, message, wParam, lParam});
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool RegisterHostClass() {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = PlayerWindowProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = HostWindowClass;
+  return RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HWND CreateHostWindow(const char* title, DWORD style, int width, int height) {
+  return CreateWindowExA(0, HostWindowClass, title, style, 40, 40, width, height, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+NOTIFYICONDATAA TrayIconData(HWND owner) {
+  NOTIFYICONDATAA data = {};
+  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  data.hWnd = owner;
+  data.uID = TrayIconId;
+  data.uFlags = NIF_MESSAGE | NIF_TIP | NIF_ICON;
+  data.uCallbackMessage = TrayCallbackMessage;
+  data.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  strcpy(data.szTip, "iTunes");
+  return data;
+}
+
+}  // namespace
+
+bool CreateHostWindows(HostWindows& windows) {
+  if (!RegisterHostClass()) return false;
+  windows.main = CreateHostWindow(MainWindowTitle, WS_OVERLAPPEDWINDOW, NormalWidth, NormalHeight);
+  windows.equalizer = CreateHostWindow(EqualizerTitle, WS_OVERLAPPED | WS_CAPTION, 300, 160);
+  windows.trayOwner = CreateHostWindow(TrayOwnerTitle, WS_OVERLAPPED, 100, 100);
+  if (windows.main == nullptr || windows.equalizer == nullptr || windows.trayOwner == nullptr) return false;
+  ShowWindow(windows.main, SW_SHOW);
+  UpdateWindow(windows.main);
+  NOTIFYICONDATAA icon = TrayIconData(windows.trayOwner);
+  // Under a bare X server there may be no notification area; the tests need only the owner.
+  windows.trayIconAdded = Shell_NotifyIconA(NIM_ADD, &icon) != FALSE;
+  return true;
+}
+
+void DestroyHostWindows(HostWindows& windows) {
+  if (windows.trayIconAdded) {
+    NOTIFYICONDATAA icon = TrayIconData(windows.trayOwner);
+    Shell_NotifyIconA(NIM_DELETE, &icon);
+  }
+  for (HWND window : {windows.main, windows.equalizer, windows.trayOwner}) {
+    if (window != nullptr) DestroyWindow(window);
+  }
+  windows = HostWindows{};
+}
+
+void SetMainWindowEnabled(const HostWindows& windows, bool enabled) { EnableWindow(windows.main, enabled); }
+
+void ResizeMainWindow(const HostWindows& windows, int width, int height) {
+  SetWindowPos(windows.main, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WNDPROC HostWindowProc() { return PlayerWindowProc; }
+
+const std::vector<HostMessage>& HostMessages() { return receivedMessages; }
+
+void ClearHostMessages() { receivedMessages.clear(); }
+
+size_t CountHostMessages(HWND window, UINT message) {
+  size_t count = 0;
+  for (const HostMessage& received : receivedMessages) {
+    if (received.window == window && received.message == message) ++count;
+  }
+  return count;
+}
+
+}  // namespace testhost

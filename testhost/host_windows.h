@@ -1,0 +1,50 @@
+// The player's windows, as the plug-in finds them: three top-level windows of class
+// "iTunes" (the main window, the equalizer and the owner of the tray icon).
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+namespace testhost {
+
+constexpr const char* HostWindowClass = "iTunes";
+constexpr const char* MainWindowTitle = "iTunes";
+constexpr const char* EqualizerTitle = "Equalizer";
+constexpr const char* TrayOwnerTitle = "iTunes Tray Owner";
+constexpr UINT TrayCallbackMessage = 0x8006;
+constexpr UINT TrayIconId = 1;
+constexpr int NormalWidth = 640;
+constexpr int NormalHeight = 420;
+
+struct HostWindows {
+  HWND main = nullptr;
+  HWND equalizer = nullptr;
+  HWND trayOwner = nullptr;
+  bool trayIconAdded = false;
+};
+
+// One message as the player's own window procedure received it.
+struct HostMessage {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+bool CreateHostWindows(HostWindows& windows);
+void DestroyHostWindows(HostWindows& windows);
+
+void SetMainWindowEnabled(const HostWindows& windows, bool enabled);
+// Outer size in pixels; a height under 70 is the player's mini mode.
+void ResizeMainWindow(const HostWindows& windows, int width, int height);
+
+// The player's own window procedure, which the plug-in's hooks must pass messages on to.
+WNDPROC HostWindowProc();
+
+// What the player's own procedure has received, oldest first.
+const std::vector<HostMessage>& HostMessages();
+void ClearHostMessages();
+size_t CountHostMessages(HWND window, UINT message);
+
+}  // namespace testhost

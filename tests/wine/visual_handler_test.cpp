@@ -1,0 +1,113 @@
+// The visual message handler: statuses, and the copy of the track being played.
+#include <string.h>
+
+#include "host/visual_handler.h"
+#include "tests/wine/plugin_fixture.h"
+
+namespace {
+
+const PluginState& StateOf(const testhost::PluginHost& host) {
+  return *static_cast<const PluginState*>(host.RefCon());
+}
+
+bool AllZero(const void* block, size_t length) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(block);
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
+// Every byte non-zero and different from its neighbours, the three texts terminated.
+TrackRecord PatternedTrack() {
+  TrackRecord track;
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&track);
+  for (size_t i = 0; i < sizeof track; ++i) bytes[i] = static_cast<unsigned char>(1 + i % 251);
+  strcpy(track.name, "the quiet hours");
+  strcpy(track.artist, "NORTH  river BAND");
+  strcpy(track.album, "songs... from the shore");
+  return track;
+}
+
+}  // namespace
+
+TEST_F(PluginTest, AnswersEveryVisualMessageWithItsStatus) {
+  StartPlugin();
+  struct Case {
+    FourCharCode code;
+    HostStatus status;
+  };
+  const Case cases[] = {
+      {HostCode::Stop, 0},        {HostCode::HideWindow, 0}, {HostCode::Idle, 0},
+      {HostCode::SetPosition, 0}, {HostCode::Enable, 0},     {HostCode::Disable, 0},
+      {HostCode::ShowWindow, 0},  {HostCode::SetWindow, 0},  {HostCode::Render, 0},
+      {HostCode::Update, 0},      {HostCode::Play, 0},       {HostCode::Event, -4},
+      {MakeFourCharCode('v', 'p', 'l', 'Y'), -4},            {FourCharCode{0}, -4},
+      {0xFFFFFFFF, -4},
+  };
+  unsigned char record[64] = {};  // a play record here carries a null track
+  for (const Case& c : cases) {
+    EXPECT_EQ(host.SendVisual(c.code, record), c.status) << std::hex << c.code;
+  }
+}
+
+TEST_F(PluginTest, InitStoresTheStateAndCleanupAnswersOk) {
+  StartPlugin();
+  EXPECT_TRUE(AllZero(&StateOf(host).track, sizeof(TrackRecord)));
+  EXPECT_EQ(host.CleanupVisual(), HostResult::Ok);
+}
+
+TEST_F(PluginTest, PlayKeepsAByteForByteCopyOfTheTrack) {
+  StartPlugin();
+  TrackRecord track = PatternedTrack();
+  const TrackRecord sent = track;
+  ASSERT_EQ(host.Play(&track), HostResult::Ok);
+  EXPECT_EQ(memcmp(&StateOf(host).track, &sent, sizeof sent), 0);
+  EXPECT_EQ(memcmp(&track, &sent, sizeof sent), 0) << "the player's record was changed";
+}
+
+TEST_F(PluginTest, NullTrackAndHideLeaveAnEmptyTrack) {
+  StartPlugin();
+  TrackRecord track = PatternedTrack();
+  ASSERT_EQ(host.Play(&track), HostResult::Ok);
+  ASSERT_EQ(host.Play(nullptr), HostResult::Ok);
+  EXPECT_TRUE(AllZero(&StateOf(host).track, sizeof(TrackRecord)));
+
+  ASSERT_EQ(host.Play(&track), HostResult::Ok);
+  ASSERT_EQ(host.SendVisual(HostCode::HideWindow, nullptr), HostResult::Ok);
+  EXPECT_TRUE(AllZero(&StateOf(host).track, sizeof(TrackRecord)));
+}
+
+TEST_F(PluginTest, TextFieldsWithoutATerminatorEndWithinTheirBytes) {
+  StartPlugin();
+  TrackRecord track;
+  memset(&track, 'A', sizeof track);
+  const TrackRecord sent = track;
+  ASSERT_EQ(host.Play(&track), HostResult::Ok);
+
+  const TrackRecord& copy = StateOf(host).track;
+  for (const char* field : {copy.name, copy.artist, copy.album}) {
+    EXPECT_EQ(strnlen(field, TrackTextFieldSize), TrackTextFieldSize - 1);
+  }
+  TrackRecord expected = sent;
+  expected.name[255] = expected.artist[255] = expected.album[255] = '\0';
+  EXPECT_EQ(memcmp(&copy, &expected, sizeof expected), 0) << "bytes outside the three texts changed";
+  EXPECT_EQ(memcmp(&track, &sent, sizeof sent), 0) << "the player's record was changed";
+}
+
+TEST_F(PluginTest, PlayerWindowsKeepWorkingAfterUnload) {
+  StartPlugin();
+  TrackRecord track = PatternedTrack();
+  ASSERT_EQ(host.Play(&track), HostResult::Ok);
+  ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
+  ASSERT_EQ(host.CallEntry(HostCode::Cleanup, nullptr), HostResult::Ok);
+  host.Unload();
+
+  testhost::ClearHostMessages();
+  for (HWND window : {windows.main, windows.equalizer, windows.trayOwner}) {
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)), testhost::HostWindowProc());
+    SendMessageA(window, WM_USER + 1, 0, 0);
+    EXPECT_EQ(testhost::CountHostMessages(window, WM_USER + 1), 1u);
+  }
+  testhost::PumpMessages(600);  // a timer left behind would fire into freed code here
+}
