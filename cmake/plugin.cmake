@@ -4,6 +4,10 @@ enable_language(RC)
 set(PEMBLARK_PLUGIN_SOURCES
   host/plugin_entry.cpp
   host/visual_handler.cpp
+  nowplaying/track_text.cpp
+  platform/text_class.cpp
+  settings/setting_number.cpp
+  settings/settings_file.cpp
 )
 
 add_library(iTunes_Pemblark SHARED

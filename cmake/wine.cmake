@@ -37,6 +37,18 @@ target_link_libraries(pemblark_wine_tests PRIVATE pemblark_testhost GTest::gtest
 add_dependencies(pemblark_wine_tests iTunes_Pemblark)
 set_target_properties(pemblark_wine_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
+# A test-only build of the settings sources, which the DLL keeps internal.
+set(PEMBLARK_SETTINGS_TEST_SOURCES tests/wine/settings_file_test.cpp)
+add_executable(pemblark_settings_tests
+  ${PEMBLARK_SETTINGS_TEST_SOURCES}
+  tests/wine/long_program_path_test.cpp
+  settings/settings_file.cpp
+  settings/setting_number.cpp
+)
+pemblark_strict(pemblark_settings_tests)
+target_link_libraries(pemblark_settings_tests PRIVATE pemblark_testhost shlwapi GTest::gtest_main)
+set_target_properties(pemblark_settings_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
 add_test(NAME wine_prefix_ready COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh start ${PEMBLARK_WINEPREFIX})
 add_test(NAME wine_prefix_stopped COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh stop ${PEMBLARK_WINEPREFIX})
 set_tests_properties(wine_prefix_ready PROPERTIES FIXTURES_SETUP wine_prefix)
@@ -44,4 +56,10 @@ set_tests_properties(wine_prefix_stopped PROPERTIES FIXTURES_CLEANUP wine_prefix
 
 gtest_add_tests(TARGET pemblark_wine_tests SOURCES ${PEMBLARK_WINE_TEST_SOURCES}
                 WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_WINE_TESTS)
-set_tests_properties(${PEMBLARK_WINE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 120)
+gtest_add_tests(TARGET pemblark_settings_tests SOURCES ${PEMBLARK_SETTINGS_TEST_SOURCES}
+                WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_SETTINGS_TESTS)
+add_test(NAME LongProgramPath.SettingsReadDefaultsAndWriteNothing
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run-from-long-path.sh ${CMAKE_BINARY_DIR} ${PEMBLARK_WINEPREFIX}
+                 $<TARGET_FILE:pemblark_settings_tests> LongProgramPath.*)
+set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} LongProgramPath.SettingsReadDefaultsAndWriteNothing
+                     PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 120)

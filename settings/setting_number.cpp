@@ -1,0 +1,36 @@
+#include "settings/setting_number.h"
+
+namespace {
+
+constexpr int32_t FullyOpaque = 255;
+
+bool IsSettingWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The two's-complement reading of 32 bits, defined the same way on every compiler.
+int32_t AsSigned(uint32_t bits) {
+  if (bits <= 0x7FFFFFFFu) return static_cast<int32_t>(bits);
+  return -static_cast<int32_t>(~bits) - 1;
+}
+
+}  // namespace
+
+int32_t ParseSettingNumber(const char* text) {
+  while (IsSettingWhiteSpace(*text)) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') {
+    negative = *text == '-';
+    ++text;
+  }
+  uint32_t value = 0;
+  for (; IsDigit(*text); ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
+  return AsSigned(negative ? 0u - value : value);
+}
+
+int ParseSettingFlag(const char* text) { return ParseSettingNumber(text) != 0 ? 1 : 0; }
+
+int32_t ParseSettingOpacity(const char* text) {
+  int32_t opacity = ParseSettingNumber(text);
+  return opacity == 0 ? FullyOpaque : opacity;
+}

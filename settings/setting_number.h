@@ -1,0 +1,16 @@
+// How the settings file's texts become numbers: the same on every build, whatever the
+// C runtime does with numbers out of range.
+#pragma once
+
+#include <stdint.h>
+
+// White space, one optional sign directly followed by a digit, then decimal digits
+// up to the first other character, accumulated in 32 bits that wrap around:
+// "4294967296" reads as 0 and "2147483648" as -2147483648. No digits give 0.
+int32_t ParseSettingNumber(const char* text);
+
+// An on/off option: any non-zero number, negative included, is on (1).
+int ParseSettingFlag(const char* text);
+
+// A window opacity: the number as it stands, except that 0 means fully opaque (255).
+int32_t ParseSettingOpacity(const char* text);

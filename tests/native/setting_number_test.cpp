@@ -1,0 +1,41 @@
+// Numbers from the settings file, as a hand-edited or damaged file may hold them.
+#include <gtest/gtest.h>
+
+#include "settings/setting_number.h"
+
+TEST(SettingNumber, ParsesLikeTheCRuntimeWithWrapAround) {
+  struct Case {
+    const char* text;
+    int32_t number;
+    int flag;
+    int32_t opacity;
+  };
+  const Case cases[] = {
+      {"0", 0, 0, 255},
+      {"1", 1, 1, 1},
+      {"255", 255, 1, 255},
+      {"300", 300, 1, 300},
+      {"-1", -1, 1, -1},
+      {"yes", 0, 0, 255},
+      {"abc", 0, 0, 255},
+      {"", 0, 0, 255},
+      {" +7", 7, 1, 7},
+      {"\t\n\v\f\r 12", 12, 1, 12},
+      {"+-3", 0, 0, 255},
+      {"- 3", 0, 0, 255},
+      {"12abc", 12, 1, 12},
+      {"007", 7, 1, 7},
+      {"2147483647", 2147483647, 1, 2147483647},
+      {"2147483648", INT32_MIN, 1, INT32_MIN},
+      {"-2147483648", INT32_MIN, 1, INT32_MIN},
+      {"4294967295", -1, 1, -1},
+      {"4294967296", 0, 0, 255},
+      {"4294967553", 257, 1, 257},
+      {"99999999999999999999", 1661992959, 1, 1661992959},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseSettingNumber(c.text), c.number) << "«" << c.text << "»";
+    EXPECT_EQ(ParseSettingFlag(c.text), c.flag) << "«" << c.text << "»";
+    EXPECT_EQ(ParseSettingOpacity(c.text), c.opacity) << "«" << c.text << "»";
+  }
+}
