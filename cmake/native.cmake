@@ -9,6 +9,8 @@ set(PEMBLARK_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -
 add_library(pemblark_core_native STATIC
   nowplaying/track_text.cpp
   settings/setting_number.cpp
+  settings/settings_model.cpp
+  window/window_mode.cpp
 )
 pemblark_strict(pemblark_core_native)
 target_compile_options(pemblark_core_native PRIVATE ${PEMBLARK_SANITIZERS})
@@ -18,6 +20,7 @@ add_executable(pemblark_native_tests
   tests/native/host_codes_test.cpp
   tests/native/track_text_test.cpp
   tests/native/setting_number_test.cpp
+  tests/native/window_mode_test.cpp
 )
 pemblark_strict(pemblark_native_tests)
 target_compile_options(pemblark_native_tests PRIVATE ${PEMBLARK_SANITIZERS})

@@ -4,10 +4,17 @@ enable_language(RC)
 set(PEMBLARK_PLUGIN_SOURCES
   host/plugin_entry.cpp
   host/visual_handler.cpp
+  nowplaying/now_playing.cpp
   nowplaying/track_text.cpp
+  nowplaying/tray_tooltip.cpp
+  platform/host_window_ops_win32.cpp
   platform/text_class.cpp
   settings/setting_number.cpp
   settings/settings_file.cpp
+  settings/settings_model.cpp
+  window/attach.cpp
+  window/popup_menus.cpp
+  window/window_mode.cpp
 )
 
 add_library(iTunes_Pemblark SHARED

@@ -14,7 +14,10 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 add_library(pemblark_testhost STATIC
   testhost/host_windows.cpp
+  testhost/import_patch.cpp
+  testhost/menu_watch.cpp
   testhost/plugin_host.cpp
+  testhost/recorders.cpp
 )
 pemblark_strict(pemblark_testhost)
 target_include_directories(pemblark_testhost PUBLIC ${CMAKE_SOURCE_DIR})
@@ -43,6 +46,7 @@ add_executable(pemblark_settings_tests
   ${PEMBLARK_SETTINGS_TEST_SOURCES}
   tests/wine/long_program_path_test.cpp
   settings/settings_file.cpp
+  settings/settings_model.cpp
   settings/setting_number.cpp
 )
 pemblark_strict(pemblark_settings_tests)

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "host/plugin_entry.h"
+#include "nowplaying/now_playing.h"
+#include "window/attach.h"
 
 namespace {
 
@@ -25,10 +27,13 @@ HostStatus OnVisualInit(VisualInitRecord* record) {
   PluginState* state = static_cast<PluginState*>(calloc(1, sizeof(PluginState)));
   if (state == nullptr) return HostResult::OutOfMemory;
   record->refCon = state;
+  StartAttach();
   return HostResult::Ok;
 }
 
 HostStatus OnVisualCleanup(PluginState* state) {
+  DetachFromHost();
+  EmptyOutputFileIfEnabled();
   free(state);
   return HostResult::Ok;
 }
@@ -42,6 +47,12 @@ HostStatus OnVisualPlay(const PlayRecord* record, PluginState* state) {
   } else {
     ZeroBlock(&state->track, sizeof(TrackRecord));
   }
+  OnTrackPlayed(state->track);
+  return HostResult::Ok;
+}
+
+HostStatus OnVisualStop() {
+  OnPlaybackStopped();
   return HostResult::Ok;
 }
 
@@ -64,6 +75,7 @@ HostStatus PEMBLARK_CDECL HandleVisualMessage(FourCharCode message, void* messag
     case HostCode::HideWindow:
       return OnVisualHide(state);
     case HostCode::Stop:
+      return OnVisualStop();
     case HostCode::Idle:
     case HostCode::SetPosition:
     case HostCode::Enable:

@@ -4,11 +4,9 @@
 #include <shlwapi.h>
 #include <string.h>
 
+#include "platform/bounded_text.h"
 #include "settings/setting_number.h"
 
-ModeSettings MiniSettings;
-ModeSettings NormalSettings;
-OutputSettingsRecord OutputSettings;
 char SettingsPath[SettingsPathSize];
 
 namespace {
@@ -22,18 +20,11 @@ constexpr const char* OpacityDefault = "255";
 constexpr const char* FilePathDefault = "";
 constexpr const char* PromptStateDefault = "0";
 
-// A bounded copy that always terminates.
-void CopyText(char* destination, size_t size, const char* source) {
-  size_t length = strnlen(source, size - 1);
-  memcpy(destination, source, length);
-  destination[length] = '\0';
-}
-
 // The profile functions resolve an empty or relative name against the Windows
 // folder, so without a built path nothing is read: the defaults stand.
 void ReadSetting(const char* section, const char* key, const char* fallback, char* value, DWORD size) {
   if (SettingsPath[0] == '\0') {
-    CopyText(value, size, fallback);
+    CopyTextBounded(value, size, fallback);
     return;
   }
   GetPrivateProfileStringA(section, key, fallback, value, size, SettingsPath);

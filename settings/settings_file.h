@@ -3,26 +3,9 @@
 // dialog is saved); every write goes straight to the file.
 #pragma once
 
-#include <stdint.h>
-
-struct ModeSettings {
-  int AlwaysOnTop;  // 0 or 1
-  int HideOnMin;    // 0 or 1
-  int ShowInTask;   // 0 or 1
-  int32_t Opacity;  // as stored; the window uses its low 8 bits
-};
+#include "settings/settings_model.h"
 
 constexpr int SettingsPathSize = 260;
-constexpr int OutputPathSize = 260;
-
-struct OutputSettingsRecord {
-  int WriteEnabled;  // 0 or 1; never 1 without a path
-  char OutputPath[OutputPathSize];
-};
-
-extern ModeSettings MiniSettings;
-extern ModeSettings NormalSettings;
-extern OutputSettingsRecord OutputSettings;
 
 // The settings file's full path; empty when it could not be built, and then reads
 // give the defaults and writes go nowhere.

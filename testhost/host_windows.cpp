@@ -10,6 +10,7 @@ std::vector<HostMessage> receivedMessages;
 
 LRESULT CALLBACK PlayerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   receivedMessages.push_back(HostMessage{window, message, wParam, lParam});
+  if (message == WM_CLOSE) return 0;  // the player would quit; the test host stays
   return DefWindowProcA(window, message, wParam, lParam);
 }
 

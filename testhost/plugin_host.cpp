@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "testhost/recorders.h"
+
 namespace testhost {
 namespace {
 
@@ -26,6 +28,8 @@ bool PluginHost::Load() {
     lastError_ = "LoadLibraryA(" + path + ") failed with error " + std::to_string(GetLastError());
     return false;
   }
+  InstallRecorders(module_);
+  ClearRecordedCalls();
   return true;
 }
 

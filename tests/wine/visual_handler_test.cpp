@@ -1,6 +1,8 @@
 // The visual message handler: statuses, and the copy of the track being played.
 #include <string.h>
 
+#include <string>
+
 #include "host/visual_handler.h"
 #include "tests/wine/plugin_fixture.h"
 
@@ -27,6 +29,12 @@ TrackRecord PatternedTrack() {
   strcpy(track.artist, "NORTH  river BAND");
   strcpy(track.album, "songs... from the shore");
   return track;
+}
+
+// Compares everything but the three text fields, which a play cleans up in place.
+bool SameOutsideTexts(const TrackRecord& a, const TrackRecord& b) {
+  return memcmp(a.leading, b.leading, sizeof a.leading) == 0 && memcmp(a.unread, b.unread, sizeof a.unread) == 0 &&
+         memcmp(a.trailing, b.trailing, sizeof a.trailing) == 0;
 }
 
 }  // namespace
@@ -57,12 +65,16 @@ TEST_F(PluginTest, InitStoresTheStateAndCleanupAnswersOk) {
   EXPECT_EQ(host.CleanupVisual(), HostResult::Ok);
 }
 
-TEST_F(PluginTest, PlayKeepsAByteForByteCopyOfTheTrack) {
+TEST_F(PluginTest, PlayKeepsACopyOfTheTrack) {
   StartPlugin();
   TrackRecord track = PatternedTrack();
   const TrackRecord sent = track;
   ASSERT_EQ(host.Play(&track), HostResult::Ok);
-  EXPECT_EQ(memcmp(&StateOf(host).track, &sent, sizeof sent), 0);
+  const TrackRecord& copy = StateOf(host).track;
+  EXPECT_TRUE(SameOutsideTexts(copy, sent));
+  EXPECT_STREQ(copy.name, "The Quiet Hours");
+  EXPECT_STREQ(copy.artist, "North River Band");
+  EXPECT_STREQ(copy.album, "Songs... From The Shore");
   EXPECT_EQ(memcmp(&track, &sent, sizeof sent), 0) << "the player's record was changed";
 }
 
@@ -86,12 +98,11 @@ TEST_F(PluginTest, TextFieldsWithoutATerminatorEndWithinTheirBytes) {
   ASSERT_EQ(host.Play(&track), HostResult::Ok);
 
   const TrackRecord& copy = StateOf(host).track;
+  const std::string cleaned = "A" + std::string(254, 'a');
   for (const char* field : {copy.name, copy.artist, copy.album}) {
-    EXPECT_EQ(strnlen(field, TrackTextFieldSize), TrackTextFieldSize - 1);
+    EXPECT_EQ(std::string(field, strnlen(field, TrackTextFieldSize)), cleaned);
   }
-  TrackRecord expected = sent;
-  expected.name[255] = expected.artist[255] = expected.album[255] = '\0';
-  EXPECT_EQ(memcmp(&copy, &expected, sizeof expected), 0) << "bytes outside the three texts changed";
+  EXPECT_TRUE(SameOutsideTexts(copy, sent)) << "bytes outside the three texts changed";
   EXPECT_EQ(memcmp(&track, &sent, sizeof sent), 0) << "the player's record was changed";
 }
 

@@ -1,0 +1,44 @@
+#include "platform/host_window_ops_win32.h"
+
+#include "platform/host_window_ops.h"
+
+SetLayeredWindowAttributesFn LayeredAttributesFn;
+
+namespace {
+
+bool Win32GetWindowRect(WindowHandle window, WindowRect* rect) {
+  RECT outer;
+  if (!GetWindowRect(window, &outer)) return false;
+  *rect = WindowRect{outer.left, outer.top, outer.right, outer.bottom};
+  return true;
+}
+
+uint32_t Win32GetExStyle(WindowHandle window) { return static_cast<uint32_t>(GetWindowLongA(window, GWL_EXSTYLE)); }
+
+void Win32SetExStyle(WindowHandle window, uint32_t style) {
+  SetWindowLongA(window, GWL_EXSTYLE, static_cast<LONG>(style));
+}
+
+void Win32Show(WindowHandle window, bool shown) { ShowWindow(window, shown ? SW_SHOW : SW_HIDE); }
+
+void Win32SetTopmost(WindowHandle window, bool topmost) {
+  SetWindowPos(window, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void Win32SetOpacity(WindowHandle window, uint8_t alpha) {
+  if (LayeredAttributesFn != nullptr) LayeredAttributesFn(window, 0, alpha, LWA_ALPHA);
+}
+
+const HostWindowOps Win32WindowOps = {
+    Win32GetWindowRect, Win32GetExStyle, Win32SetExStyle, Win32Show, Win32SetTopmost, Win32SetOpacity,
+};
+
+}  // namespace
+
+const HostWindowOps* WindowOps = &Win32WindowOps;
+
+void ResolveLayeredAttributes() {
+  HMODULE user32 = GetModuleHandleA("USER32.DLL");
+  FARPROC found = user32 != nullptr ? GetProcAddress(user32, "SetLayeredWindowAttributes") : nullptr;
+  LayeredAttributesFn = reinterpret_cast<SetLayeredWindowAttributesFn>(reinterpret_cast<void*>(found));
+}

@@ -1,0 +1,5 @@
+#include "settings/settings_model.h"
+
+ModeSettings MiniSettings;
+ModeSettings NormalSettings;
+OutputSettingsRecord OutputSettings;

@@ -1,0 +1,14 @@
+// Replaces an entry of a loaded module's import table, so the test host can watch
+// calls that would otherwise leave the machine or block the run (the shell's tray
+// call, web pages, message boxes) without any test seam in the module itself.
+#pragma once
+
+#include <windows.h>
+
+namespace testhost {
+
+// Points the module's import of `function` from `dll` at `replacement`; returns the
+// address it had, or null when the module does not import it.
+void* ReplaceImport(HMODULE module, const char* dll, const char* function, void* replacement);
+
+}  // namespace testhost

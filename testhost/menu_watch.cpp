@@ -1,0 +1,50 @@
+#include "testhost/menu_watch.h"
+
+namespace testhost {
+namespace {
+
+constexpr UINT WatchPeriodMs = 30;
+constexpr UINT GetMenuOfPopup = 0x01E1;  // MN_GETHMENU
+
+UINT_PTR watchTimer = 0;
+OpenedMenu seen;
+
+VOID CALLBACK LookForPopupMenu(HWND, UINT, UINT_PTR, DWORD) {
+  HWND popup = FindWindowA("#32768", nullptr);
+  if (popup == nullptr || !IsWindowVisible(popup)) return;
+  HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, GetMenuOfPopup, 0, 0));
+  if (menu == nullptr) return;
+  seen = DescribeMenu(menu);
+  EndMenu();
+}
+
+}  // namespace
+
+OpenedMenu DescribeMenu(HMENU menu) {
+  OpenedMenu described;
+  described.menu = menu;
+  int count = GetMenuItemCount(menu);
+  for (int position = 0; position < count; ++position) {
+    char label[128] = {};
+    GetMenuStringA(menu, position, label, sizeof label, MF_BYPOSITION);
+    UINT state = GetMenuState(menu, position, MF_BYPOSITION);
+    bool separator = (state & MF_SEPARATOR) != 0;
+    described.items.push_back(
+        MenuItem{separator ? 0u : GetMenuItemID(menu, position), label, separator, (state & MF_CHECKED) != 0});
+  }
+  described.defaultPosition = static_cast<int>(GetMenuDefaultItem(menu, TRUE, 0));
+  return described;
+}
+
+void WatchForPopupMenu() {
+  seen = OpenedMenu{};
+  watchTimer = SetTimer(nullptr, 0, WatchPeriodMs, LookForPopupMenu);
+}
+
+OpenedMenu StopWatchingPopupMenu() {
+  if (watchTimer != 0) KillTimer(nullptr, watchTimer);
+  watchTimer = 0;
+  return seen;
+}
+
+}  // namespace testhost

@@ -1,0 +1,32 @@
+// Sees the popup menu the plug-in opens, records its items, and closes it, so a
+// right-click in a test returns like a user's click elsewhere would.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testhost {
+
+struct MenuItem {
+  UINT id;  // 0 for a separator
+  std::string label;
+  bool separator;
+  bool checked;
+};
+
+struct OpenedMenu {
+  HMENU menu = nullptr;
+  std::vector<MenuItem> items;
+  int defaultPosition = -1;
+};
+
+// Starts watching; the next popup menu shown on this thread is recorded and closed.
+void WatchForPopupMenu();
+// Stops watching; returns what was seen (menu null when none opened).
+OpenedMenu StopWatchingPopupMenu();
+
+OpenedMenu DescribeMenu(HMENU menu);
+
+}  // namespace testhost

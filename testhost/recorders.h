@@ -1,0 +1,45 @@
+// What the plug-in asked of the shell and of message boxes, recorded instead of done.
+// PluginHost::Load installs the recorders in the module's import table.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testhost {
+
+struct MessageBoxCall {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+};
+
+struct TrayCall {
+  DWORD message;
+  DWORD size;
+  HWND window;
+  UINT iconId;
+  UINT flags;
+  std::string tip;  // at most the record's 64 bytes, however it was terminated
+};
+
+struct ShellExecuteCall {
+  HWND owner;
+  std::string operation;  // "<null>" for the default verb
+  std::string file;
+  int show;
+};
+
+void InstallRecorders(HMODULE module);
+
+const std::vector<MessageBoxCall>& MessageBoxCalls();
+const std::vector<TrayCall>& TrayCalls();
+const std::vector<ShellExecuteCall>& ShellExecuteCalls();
+void ClearRecordedCalls();
+
+// Makes the module's CreatePopupMenu fail, as on a system out of menu resources.
+void FailCreatePopupMenu(bool fail);
+
+}  // namespace testhost
