@@ -31,8 +31,13 @@ add_dependencies(pemblark_host iTunes_Pemblark)
 set_target_properties(pemblark_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
 set(PEMBLARK_WINE_TEST_SOURCES
+  tests/wine/attach_test.cpp
   tests/wine/entry_test.cpp
+  tests/wine/now_playing_test.cpp
+  tests/wine/popup_menu_test.cpp
+  tests/wine/tray_tooltip_test.cpp
   tests/wine/visual_handler_test.cpp
+  tests/wine/window_mode_test.cpp
 )
 add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES})
 pemblark_strict(pemblark_wine_tests)

@@ -24,8 +24,8 @@ bool RegisterHostClass() {
   return RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-HWND CreateHostWindow(const char* title, DWORD style, int width, int height) {
-  return CreateWindowExA(0, HostWindowClass, title, style, 40, 40, width, height, nullptr, nullptr,
+HWND CreateHostWindow(const char* title, DWORD style, DWORD exStyle, int width, int height) {
+  return CreateWindowExA(exStyle, HostWindowClass, title, style, 40, 40, width, height, nullptr, nullptr,
                          GetModuleHandleA(nullptr), nullptr);
 }
 
@@ -45,15 +45,20 @@ NOTIFYICONDATAA TrayIconData(HWND owner) {
 
 bool CreateHostWindows(HostWindows& windows) {
   if (!RegisterHostClass()) return false;
-  windows.main = CreateHostWindow(MainWindowTitle, WS_OVERLAPPEDWINDOW, NormalWidth, NormalHeight);
-  windows.equalizer = CreateHostWindow(EqualizerTitle, WS_OVERLAPPED | WS_CAPTION, 300, 160);
-  windows.trayOwner = CreateHostWindow(TrayOwnerTitle, WS_OVERLAPPED, 100, 100);
-  if (windows.main == nullptr || windows.equalizer == nullptr || windows.trayOwner == nullptr) return false;
-  ShowWindow(windows.main, SW_SHOW);
-  UpdateWindow(windows.main);
+  windows.equalizer = CreateHostWindow(EqualizerTitle, WS_OVERLAPPED | WS_CAPTION, 0, 300, 160);
+  windows.trayOwner = CreateHostWindow(TrayOwnerTitle, WS_OVERLAPPED, 0, 100, 100);
+  if (!CreateMainWindow(windows) || windows.equalizer == nullptr || windows.trayOwner == nullptr) return false;
   NOTIFYICONDATAA icon = TrayIconData(windows.trayOwner);
   // Under a bare X server there may be no notification area; the tests need only the owner.
   windows.trayIconAdded = Shell_NotifyIconA(NIM_ADD, &icon) != FALSE;
+  return true;
+}
+
+bool CreateMainWindow(HostWindows& windows) {
+  windows.main = CreateHostWindow(MainWindowTitle, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW, NormalWidth, NormalHeight);
+  if (windows.main == nullptr) return false;
+  ShowWindow(windows.main, SW_SHOW);
+  UpdateWindow(windows.main);
   return true;
 }
 

@@ -33,6 +33,8 @@ struct HostMessage {
 };
 
 bool CreateHostWindows(HostWindows& windows);
+// The main window alone (shown, with a taskbar button), for a player that creates it late.
+bool CreateMainWindow(HostWindows& windows);
 void DestroyHostWindows(HostWindows& windows);
 
 void SetMainWindowEnabled(const HostWindows& windows, bool enabled);

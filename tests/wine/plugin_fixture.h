@@ -4,15 +4,40 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "host/host_records.h"
+#include "tests/wine/test_files.h"
 #include "testhost/host_windows.h"
 #include "testhost/plugin_host.h"
+#include "testhost/recorders.h"
+
+// The attach timer ticks every 500 ms; this is well past one tick.
+constexpr DWORD AttachWaitMs = 2000;
+
+// Runs the message loop until `done` holds or the time is up; returns `done()`.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start >= milliseconds) return done();
+    testhost::PumpMessages(20);
+  }
+  return true;
+}
+
+inline bool HasPlayersOwnProcedure(HWND window) {
+  return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) == testhost::HostWindowProc();
+}
 
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    DeleteFileA(SettingsFile().c_str());
+    testhost::FailCreatePopupMenu(false);
     ASSERT_TRUE(testhost::CreateHostWindows(windows));
     ASSERT_TRUE(host.Load()) << host.LastError();
+    testhost::ClearHostMessages();
   }
 
   void TearDown() override {
@@ -20,6 +45,7 @@ class PluginTest : public ::testing::Test {
     if (host.Loaded()) host.CallEntry(HostCode::Cleanup, nullptr);
     host.Unload();
     testhost::DestroyHostWindows(windows);
+    DeleteFileA(SettingsFile().c_str());
   }
 
   // What the player does at start-up: the entry's 'init', then the visual 'init'.
@@ -28,6 +54,21 @@ class PluginTest : public ::testing::Test {
     ASSERT_NE(host.Handler(), nullptr);
     ASSERT_EQ(host.InitVisual(), HostResult::Ok);
     ASSERT_NE(host.RefCon(), nullptr);
+  }
+
+  // Starts the plug-in and waits for it to attach to the enabled main window.
+  void AttachPlugin() {
+    StartPlugin();
+    ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs))
+        << "the plug-in did not attach";
+    testhost::PumpMessages(50);
+  }
+
+  // The player's clean-up and unload, as at its exit.
+  void StopAndUnload() {
+    ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
+    ASSERT_EQ(host.CallEntry(HostCode::Cleanup, nullptr), HostResult::Ok);
+    host.Unload();
   }
 
   testhost::HostWindows windows;

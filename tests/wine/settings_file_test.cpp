@@ -8,29 +8,10 @@
 #include <string>
 
 #include "settings/settings_file.h"
+#include "tests/wine/test_files.h"
 #include "testhost/plugin_host.h"
 
 namespace {
-
-std::string SettingsFile() { return testhost::PluginsFolder() + "iTunes_Pemblark_Settings.ini"; }
-
-void WriteRawFile(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-}
-
-std::string ReadRawFile(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return "<no file>";
-  std::string bytes;
-  char chunk[512];
-  size_t count;
-  while ((count = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
-  fclose(file);
-  return bytes;
-}
 
 void LoadAll() {
   LoadMiniModeSettings();
@@ -79,10 +60,10 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
 }
 
 TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
-  WriteRawFile(SettingsFile(),
+  ASSERT_TRUE(WriteRawFile(SettingsFile(),
                "[MiniMode]\r\nAlwaysOnTop=yes\r\nHideOnMin=-1\r\nShowInTask=0\r\nOpacity=0\r\n"
                "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin= +7\r\nShowInTask=abc\r\nOpacity=300\r\n"
-               "[Misc]\r\nWriteToFile=4294967296\r\nFilePath=C:\\np.txt\r\nPaypal=-1\r\n");
+               "[Misc]\r\nWriteToFile=4294967296\r\nFilePath=C:\\np.txt\r\nPaypal=-1\r\n"));
   LoadAll();
   ExpectMode(MiniSettings, {0, 1, 0, 255}, "mini");
   ExpectMode(NormalSettings, {1, 1, 0, 300}, "normal");
@@ -90,7 +71,7 @@ TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
   EXPECT_STREQ(OutputSettings.OutputPath, "C:\\np.txt");
   EXPECT_EQ(ReadPromptState(), -1);
 
-  WriteRawFile(SettingsFile(), "[NormalMode]\r\nOpacity=-20\r\n[Misc]\r\nWriteToFile=2\r\nFilePath=C:\\np.txt\r\n");
+  ASSERT_TRUE(WriteRawFile(SettingsFile(), "[NormalMode]\r\nOpacity=-20\r\n[Misc]\r\nWriteToFile=2\r\nFilePath=C:\\np.txt\r\n"));
   LoadAll();
   ExpectMode(MiniSettings, {0, 0, 1, 255}, "mini, section missing");
   ExpectMode(NormalSettings, {0, 0, 1, -20}, "normal, keys missing");
@@ -99,7 +80,7 @@ TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
 
 TEST_F(SettingsFileTest, WritingWithoutAPathLoadsDisabled) {
   for (const char* misc : {"WriteToFile=1\r\nFilePath=\r\n", "WriteToFile=1\r\n"}) {
-    WriteRawFile(SettingsFile(), std::string("[Misc]\r\n") + misc);
+    ASSERT_TRUE(WriteRawFile(SettingsFile(), std::string("[Misc]\r\n") + misc));
     LoadOutputSettings();
     EXPECT_EQ(OutputSettings.WriteEnabled, 0) << misc;
     EXPECT_STREQ(OutputSettings.OutputPath, "") << misc;
@@ -111,8 +92,8 @@ TEST_F(SettingsFileTest, LongValuesAreCutToTheReadSize) {
   // The 1 after 49 zeros is past the read size, so the opacity reads as 0, which is 255.
   std::string cutOpacity = std::string(49, '0') + "1";
   std::string longPath = "C:\\" + std::string(300, 'p');
-  WriteRawFile(SettingsFile(), "[MiniMode]\r\nOpacity=" + cutOpacity + "\r\nHideOnMin=" + std::string(60, '1') +
-                                   "\r\n[Misc]\r\nWriteToFile=1\r\nFilePath=" + longPath + "\r\n");
+  ASSERT_TRUE(WriteRawFile(SettingsFile(), "[MiniMode]\r\nOpacity=" + cutOpacity + "\r\nHideOnMin=" + std::string(60, '1') +
+                                   "\r\n[Misc]\r\nWriteToFile=1\r\nFilePath=" + longPath + "\r\n"));
   LoadAll();
   EXPECT_EQ(MiniSettings.Opacity, 255);
   EXPECT_EQ(MiniSettings.HideOnMin, 1);

@@ -1,0 +1,182 @@
+// The right-click menu on the top strip of the player's window, and its commands.
+#include "testhost/menu_watch.h"
+#include "tests/wine/plugin_fixture.h"
+
+namespace {
+
+enum class Opened { Normal, Mini, Player };
+
+const char* Name(Opened opened) {
+  return opened == Opened::Normal ? "normal menu" : opened == Opened::Mini ? "mini menu" : "the player";
+}
+
+class PopupMenuTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[MiniMode]\r\nShowInTask=0\r\n"));
+  }
+
+  // A right-click at client (x, y): which menu opened, or whether the player got it.
+  Opened RightClick(int x, int y, testhost::OpenedMenu* menu = nullptr) {
+    testhost::ClearHostMessages();
+    testhost::WatchForPopupMenu();
+    LRESULT result = SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    testhost::OpenedMenu seen = testhost::StopWatchingPopupMenu();
+    if (menu != nullptr) *menu = seen;
+    bool playerGotIt = testhost::CountHostMessages(windows.main, WM_RBUTTONDOWN) == 1;
+    if (playerGotIt) return Opened::Player;
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(seen.items.empty()) << "the click was taken but no menu opened";
+    if (seen.items.size() < 3) return Opened::Player;
+    return seen.items[2].id == 6001 ? Opened::Mini : Opened::Normal;
+  }
+
+  void SetOuterSize(int width, int height) {
+    SetWindowPos(windows.main, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT rect;
+    GetWindowRect(windows.main, &rect);
+    ASSERT_EQ(rect.bottom - rect.top, height);
+    ASSERT_EQ(rect.right - rect.left, width);
+  }
+
+  bool Checked(int x, int y, UINT id) {
+    testhost::OpenedMenu menu;
+    RightClick(x, y, &menu);
+    for (const testhost::MenuItem& item : menu.items) {
+      if (item.id == id) return item.checked;
+    }
+    ADD_FAILURE() << "no item " << id;
+    return false;
+  }
+
+  std::string Setting(const char* section, const char* key) {
+    char value[50];
+    GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, SettingsFile().c_str());
+    return value;
+  }
+};
+
+}  // namespace
+
+TEST_F(PopupMenuTest, RightClicksInTheTopStripOpenTheModesMenu) {
+  AttachPlugin();
+  struct Case {
+    int width;
+    int height;
+    int x;
+    int y;
+    Opened expected;
+  };
+  const Case cases[] = {
+      {640, 420, 576, 24, Opened::Normal}, {640, 420, 577, 24, Opened::Player}, {640, 420, 576, 25, Opened::Player},
+      {640, 420, 0, 0, Opened::Normal},    {640, 71, 300, 10, Opened::Normal},  {640, 70, 20, 9, Opened::Mini},
+      {640, 70, 19, 5, Opened::Player},    {640, 70, 20, 10, Opened::Player},   {640, 70, 640, 0, Opened::Mini},
+      {640, 70, 641, 0, Opened::Player},   {400, 40, 399, 3, Opened::Mini},
+  };
+  for (const Case& c : cases) {
+    SetOuterSize(c.width, c.height);
+    Opened opened = RightClick(c.x, c.y);
+    EXPECT_EQ(opened, c.expected) << c.width << "x" << c.height << " at (" << c.x << ", " << c.y << ") went to "
+                                  << Name(opened) << ", expected " << Name(c.expected);
+  }
+}
+
+TEST_F(PopupMenuTest, MenusHoldTheirItemsAndTheStoredChecks) {
+  AttachPlugin();
+  struct Row {
+    UINT miniId;
+    UINT normalId;
+    const char* label;
+  };
+  const Row rows[] = {{8001, 8001, "Plugin Options"},
+                      {0, 0, ""},
+                      {6001, 7001, "Always on Top"},
+                      {6002, 7002, "Minimize to System Tray"},
+                      {6003, 7003, "Show in Taskbar"},
+                      {0, 0, ""},
+                      {9001, 9001, "About Plugin.."},
+                      {9003, 9003, "Donate..."},
+                      {0, 0, ""},
+                      {9002, 9002, "Exit iTunes"}};
+  for (bool mini : {false, true}) {
+    SetOuterSize(640, mini ? 60 : 420);
+    testhost::OpenedMenu menu;
+    RightClick(100, 0, &menu);
+    ASSERT_EQ(menu.items.size(), 10u);
+    EXPECT_EQ(menu.defaultPosition, 0);
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+      const testhost::MenuItem& item = menu.items[i];
+      EXPECT_EQ(item.separator, rows[i].normalId == 0) << i;
+      EXPECT_EQ(item.id, mini ? rows[i].miniId : rows[i].normalId) << i;
+      EXPECT_EQ(item.label, rows[i].label) << i;
+    }
+    // Stored: mini mode without a taskbar button; everything else by default.
+    EXPECT_FALSE(menu.items[2].checked);
+    EXPECT_FALSE(menu.items[3].checked);
+    EXPECT_EQ(menu.items[4].checked, !mini);
+  }
+}
+
+TEST_F(PopupMenuTest, CheckItemsToggleStoreAndApply) {
+  AttachPlugin();
+  struct Case {
+    UINT id;
+    const char* section;
+    const char* key;
+    bool storedOn;
+  };
+  const Case cases[] = {
+      {7001, "NormalMode", "AlwaysOnTop", false}, {7002, "NormalMode", "HideOnMin", false},
+      {7003, "NormalMode", "ShowInTask", true},   {6001, "MiniMode", "AlwaysOnTop", false},
+      {6002, "MiniMode", "HideOnMin", false},     {6003, "MiniMode", "ShowInTask", false},
+  };
+  for (const Case& c : cases) {
+    bool mini = c.id < 7000;
+    int clickX = mini ? 100 : 100;
+    SetOuterSize(640, mini ? 60 : 420);
+    for (bool on : {!c.storedOn, c.storedOn}) {
+      testhost::ClearHostMessages();
+      SendMessageA(windows.main, WM_COMMAND, c.id, 0);
+      EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_COMMAND), 1u) << "the player sees the command too";
+      EXPECT_EQ(Setting(c.section, c.key), on ? "1" : "0") << c.id;
+      EXPECT_EQ(Checked(clickX, 0, c.id), on) << c.id;
+    }
+  }
+}
+
+TEST_F(PopupMenuTest, AlwaysOnTopAppliesEvenForTheOtherMode) {
+  AttachPlugin();
+  SendMessageA(windows.main, WM_COMMAND, 6001, 0);  // mini mode's option, window at normal size
+  EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SendMessageA(windows.main, WM_COMMAND, 6001, 0);
+  EXPECT_FALSE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SendMessageA(windows.main, WM_COMMAND, 6003, 0);  // mini mode's taskbar button back on
+  EXPECT_FALSE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+TEST_F(PopupMenuTest, ExitClosesThePlayersWindow) {
+  AttachPlugin();
+  SendMessageA(windows.main, WM_COMMAND, 9002, 0);
+  testhost::PumpMessages(100);
+  EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_CLOSE), 1u);
+}
+
+TEST_F(PopupMenuTest, FailedMenusAreReportedAndTheirClicksStillTaken) {
+  testhost::FailCreatePopupMenu(true);
+  AttachPlugin();
+  const std::vector<testhost::MessageBoxCall>& boxes = testhost::MessageBoxCalls();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Load of Mini Menu Failed, Report Error");
+  EXPECT_EQ(boxes[1].text, "Load of Normal Menu Failed, Report Error");
+  for (const testhost::MessageBoxCall& box : boxes) {
+    EXPECT_EQ(box.caption, "Plugin Error");
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(box.owner, nullptr);
+  }
+  testhost::ClearHostMessages();
+  testhost::WatchForPopupMenu();
+  EXPECT_EQ(SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10)), 0);
+  EXPECT_EQ(testhost::StopWatchingPopupMenu().menu, nullptr);
+  EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_RBUTTONDOWN), 0u);
+}

@@ -1,0 +1,105 @@
+// The player's main window as the user sees it: taskbar button, opacity, always on
+// top and hiding when minimised, per mode, on a real window.
+#include "tests/wine/plugin_fixture.h"
+
+namespace {
+
+DWORD ExStyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)); }
+
+// The window's opacity, or -1 when it has none (no layered bit).
+int AlphaOf(HWND window) {
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
+  return (flags & LWA_ALPHA) ? alpha : -1;
+}
+
+bool IsTopmost(HWND window) { return (ExStyleOf(window) & WS_EX_TOPMOST) != 0; }
+
+class WindowModeTest : public PluginTest {
+ protected:
+  void AttachWith(const std::string& settings) {
+    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\n" + settings));
+    AttachPlugin();
+  }
+
+  void SendSize(WPARAM sizeType, int clientHeight) {
+    SendMessageA(windows.main, WM_SIZE, sizeType, MAKELPARAM(600, clientHeight));
+  }
+
+  // The player showing its window again: the current mode is applied anew.
+  void ShowAgain() {
+    ShowWindow(windows.main, SW_HIDE);
+    ShowWindow(windows.main, SW_SHOW);
+  }
+};
+
+}  // namespace
+
+TEST_F(WindowModeTest, AttachAppliesTheNormalModesOptions) {
+  ASSERT_TRUE(ExStyleOf(windows.main) & WS_EX_APPWINDOW);
+  AttachWith("[NormalMode]\r\nAlwaysOnTop=1\r\nShowInTask=0\r\nOpacity=300\r\n[MiniMode]\r\nOpacity=10\r\n");
+  DWORD style = ExStyleOf(windows.main);
+  EXPECT_TRUE(style & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(style & WS_EX_LAYERED);
+  EXPECT_FALSE(style & WS_EX_APPWINDOW);
+  EXPECT_EQ(AlphaOf(windows.main), 44);
+  EXPECT_TRUE(IsTopmost(windows.main));
+  EXPECT_TRUE(IsWindowVisible(windows.main));
+}
+
+TEST_F(WindowModeTest, FullOpacityWithATaskbarButtonKeepsTheCapturedStyle) {
+  DWORD captured = ExStyleOf(windows.main);
+  AttachWith("");
+  EXPECT_EQ(ExStyleOf(windows.main), captured);
+  EXPECT_FALSE(IsTopmost(windows.main));
+  EXPECT_TRUE(IsWindowVisible(windows.main));
+}
+
+TEST_F(WindowModeTest, ModeFollowsTheClientHeightAndSeventyKeepsIt) {
+  AttachWith("[MiniMode]\r\nOpacity=100\r\n[NormalMode]\r\nOpacity=200\r\n");
+  ASSERT_EQ(AlphaOf(windows.main), 200);
+  struct Step {
+    int height;
+    int alpha;
+  };
+  const Step steps[] = {{69, 100}, {70, 100}, {71, 200}, {70, 200}, {69, 100}};
+  for (const Step& step : steps) {
+    SendSize(SIZE_RESTORED, step.height);
+    ShowAgain();
+    EXPECT_EQ(AlphaOf(windows.main), step.alpha) << "after a size message of height " << step.height;
+  }
+}
+
+TEST_F(WindowModeTest, MinimiseHidesByTheModeBeforeTheSizeMessage) {
+  AttachWith("[NormalMode]\r\nHideOnMin=1\r\n[MiniMode]\r\nHideOnMin=0\r\n");
+  SendSize(SIZE_MINIMIZED, 0);
+  EXPECT_FALSE(IsWindowVisible(windows.main)) << "normal mode hides on minimise";
+
+  ShowWindow(windows.main, SW_SHOW);  // the minimise message's height 0 made the mode mini
+  SendSize(SIZE_MINIMIZED, 0);
+  EXPECT_TRUE(IsWindowVisible(windows.main)) << "mini mode does not hide";
+}
+
+TEST_F(WindowModeTest, ShowNotificationReappliesTheModeOnce) {
+  AttachWith("[NormalMode]\r\nOpacity=128\r\n");
+  SetWindowLongA(windows.main, GWL_EXSTYLE, static_cast<LONG>(ExStyleOf(windows.main) & ~WS_EX_LAYERED));
+  ShowWindow(windows.main, SW_HIDE);
+  testhost::ClearHostMessages();
+  ShowWindow(windows.main, SW_SHOW);
+  // The player's own show, then the show of the re-applied mode (its hide finds the
+  // window not yet visible), and no more.
+  EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_SHOWWINDOW), 2u);
+  EXPECT_EQ(AlphaOf(windows.main), 128);
+  EXPECT_TRUE(IsWindowVisible(windows.main));
+}
+
+TEST_F(WindowModeTest, TaskbarButtonComesBackWithoutTheAppWindowBit) {
+  AttachWith("[NormalMode]\r\nShowInTask=0\r\n");
+  ASSERT_TRUE(ExStyleOf(windows.main) & WS_EX_TOOLWINDOW);
+  SendMessageA(windows.main, WM_COMMAND, 7003, 0);  // "Show in Taskbar"
+  DWORD style = ExStyleOf(windows.main);
+  EXPECT_FALSE(style & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(style & WS_EX_APPWINDOW);
+  EXPECT_EQ(ReadRawFile(SettingsFile()).find("ShowInTask=1") != std::string::npos, true);
+}
