@@ -1,11 +1,15 @@
 // Plays the player's part for a short demonstration: loads iTunes_Pemblark.dll from
-// the Plug-Ins folder beside this program, shows what the plug-in registered and how
-// it answers the player's visual messages, then unloads it.
+// the Plug-Ins folder beside this program, shows what it registered, plays a few
+// tracks with the now-playing file and tray tooltip after each, changes the window's
+// mode, and unloads the plug-in.
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "testhost/host_windows.h"
 #include "testhost/plugin_host.h"
+#include "testhost/recorders.h"
 
 namespace {
 
@@ -13,6 +17,39 @@ std::string CodeText(FourCharCode code) {
   char text[7] = {'\'', static_cast<char>(code >> 24), static_cast<char>(code >> 16),
                   static_cast<char>(code >> 8), static_cast<char>(code), '\'', '\0'};
   return text;
+}
+
+// CR and LF made visible.
+std::string Visible(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return "<no file>";
+  std::string bytes;
+  char chunk[512];
+  size_t count;
+  while ((count = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
+  fclose(file);
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr) return;
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
 }
 
 void PrintRegistration(const testhost::RecordedRequest& request) {
@@ -33,6 +70,27 @@ void PrintRegistration(const testhost::RecordedRequest& request) {
   printf("  window from %dx%d to %dx%d\n", r.minWidth, r.minHeight, r.maxWidth, r.maxHeight);
 }
 
+void PrintWindowState(HWND window) {
+  DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE));
+  BYTE alpha = 255;
+  DWORD flags = 0;
+  bool layered = GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) && (flags & LWA_ALPHA);
+  printf("  visible %s, always on top %s, taskbar button %s, opacity %s\n", IsWindowVisible(window) ? "yes" : "no",
+         (style & WS_EX_TOPMOST) ? "yes" : "no", (style & WS_EX_TOOLWINDOW) ? "no (tool window)" : "yes",
+         layered ? std::to_string(alpha).c_str() : "255 (not layered)");
+}
+
+// The pointer moving over the tray icon: the plug-in pushes its text if it changed.
+std::string TooltipAfterPointerMove(const testhost::HostWindows& windows) {
+  testhost::ClearRecordedCalls();
+  SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
+  return testhost::TrayCalls().empty() ? "<unchanged>" : testhost::TrayCalls().back().tip;
+}
+
+bool Hooked(HWND window) {
+  return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) != testhost::HostWindowProc();
+}
+
 int Fail(const char* what) {
   printf("demo failed: %s\n", what);
   return 1;
@@ -42,6 +100,12 @@ int Fail(const char* what) {
 
 int main() {
   setvbuf(stdout, nullptr, _IONBF, 0);
+  const std::string nowPlaying = testhost::ProgramFolder() + "nowplaying.txt";
+  const std::string settings = testhost::PluginsFolder() + "iTunes_Pemblark_Settings.ini";
+  WriteFileBytes(settings,
+                 "[Misc]\r\nWriteToFile=1\r\nFilePath=" + nowPlaying + "\r\nPaypal=5\r\n"
+                 "[MiniMode]\r\nAlwaysOnTop=1\r\nShowInTask=0\r\nOpacity=200\r\n");
+
   testhost::HostWindows windows;
   if (!testhost::CreateHostWindows(windows)) return Fail("could not create the player's windows");
   testhost::PluginHost host;
@@ -51,24 +115,52 @@ int main() {
   printf("Entry 'init' -> %d\n", host.InitEntry());
   for (const testhost::RecordedRequest& request : host.Requests()) PrintRegistration(request);
   if (host.Handler() == nullptr) return Fail("the plug-in registered no handler");
-
   HostStatus initStatus = host.InitVisual();
-  printf("Visual 'init' -> %d, state at %p\n", initStatus, host.RefCon());
-  TrackRecord track = testhost::MakeTrack("the quiet hours before morning (live 2003)", "NORTH  river BAND",
-                                          "songs... from the shore");
-  printf("Visual 'vply' -> %d\n", host.Play(&track));
-  const FourCharCode others[] = {HostCode::Stop,   HostCode::Idle,      HostCode::SetPosition, HostCode::Enable,
-                                 HostCode::Disable, HostCode::ShowWindow, HostCode::SetWindow,  HostCode::Render,
-                                 HostCode::Update, HostCode::HideWindow, HostCode::Event,       MakeFourCharCode('x', 'y', 'z', 'w')};
-  for (FourCharCode code : others) printf("Visual %s -> %d\n", CodeText(code).c_str(), host.SendVisual(code, nullptr));
-  testhost::PumpMessages(200);
-  printf("Visual 'clr ' -> %d\n", host.CleanupVisual());
+  printf("Visual 'init' -> %d\n", initStatus);
+  for (int waited = 0; waited < 2000 && !Hooked(windows.main); waited += 50) testhost::PumpMessages(50);
+  printf("Attached to the player's main window: %s\n", Hooked(windows.main) ? "yes" : "NO");
+  printf("Settings: %s\n", Visible(ReadFileBytes(settings)).c_str());
+  PrintWindowState(windows.main);
+
+  const char* tracks[][3] = {
+      {"the quiet hours before morning (live 2003)", "NORTH  river BAND", "songs... from the shore"},
+      {"  can't   stop now  ", "the  SOMETHINGS", "greatest hits!"},
+      {"rock&roll (live)", "AC-DC", ""},
+  };
+  for (const auto& t : tracks) {
+    TrackRecord track = testhost::MakeTrack(t[0], t[1], t[2]);
+    printf("\nVisual 'vply' -> %d  (\"%s\" / \"%s\" / \"%s\")\n", host.Play(&track), t[0], t[1], t[2]);
+    printf("  now-playing file: \"%s\"\n", Visible(ReadFileBytes(nowPlaying)).c_str());
+    printf("  tray tooltip:     \"%s\"\n", Visible(TooltipAfterPointerMove(windows)).c_str());
+  }
+  printf("\nVisual 'vstp' -> %d\n", host.SendVisual(HostCode::Stop, nullptr));
+  printf("  now-playing file: \"%s\" (%zu bytes)\n", Visible(ReadFileBytes(nowPlaying)).c_str(),
+         ReadFileBytes(nowPlaying).size());
+  printf("  tray tooltip:     \"%s\"\n", TooltipAfterPointerMove(windows).c_str());
+
+  const FourCharCode others[] = {HostCode::Idle,   HostCode::SetPosition, HostCode::Enable,     HostCode::Disable,
+                                 HostCode::ShowWindow, HostCode::SetWindow, HostCode::Render,  HostCode::Update,
+                                 HostCode::HideWindow, HostCode::Event,     MakeFourCharCode('x', 'y', 'z', 'w')};
+  printf("\nOther visual messages:");
+  for (FourCharCode code : others) printf(" %s -> %d", CodeText(code).c_str(), host.SendVisual(code, nullptr));
+  printf("\n");
+
+  printf("\nThe player switches to its mini window (60 pixels high):\n");
+  SetWindowPos(windows.main, nullptr, 0, 0, 400, 60, SWP_NOMOVE | SWP_NOZORDER);
+  ShowWindow(windows.main, SW_HIDE);
+  ShowWindow(windows.main, SW_SHOW);
+  PrintWindowState(windows.main);
+  printf("The user unticks \"Always on Top\" in the mini window's menu:\n");
+  SendMessageA(windows.main, WM_COMMAND, 6001, 0);
+  PrintWindowState(windows.main);
+  printf("Settings: %s\n", Visible(ReadFileBytes(settings)).c_str());
+
+  printf("\nVisual 'clr ' -> %d\n", host.CleanupVisual());
   printf("Entry 'clr ' -> %d\n", host.CallEntry(HostCode::Cleanup, nullptr));
   host.Unload();
-
-  bool ownProcedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(windows.main, GWLP_WNDPROC)) ==
-                      testhost::HostWindowProc();
-  printf("Unloaded; the main window's procedure is %s\n", ownProcedure ? "the player's own" : "NOT the player's");
+  bool ownProcedures = !Hooked(windows.main) && !Hooked(windows.trayOwner);
+  printf("Unloaded; the player's windows have %s\n",
+         ownProcedures ? "their own procedures again" : "NOT their own procedures");
   testhost::DestroyHostWindows(windows);
-  return ownProcedure ? 0 : 1;
+  return ownProcedures ? 0 : 1;
 }
