@@ -2,6 +2,9 @@
 enable_language(RC)
 
 set(PEMBLARK_PLUGIN_SOURCES
+  dialogs/about_dialogs.cpp
+  dialogs/options_dialog.cpp
+  dialogs/placement.cpp
   host/plugin_entry.cpp
   host/visual_handler.cpp
   nowplaying/now_playing.cpp

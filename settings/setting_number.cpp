@@ -34,3 +34,19 @@ int32_t ParseSettingOpacity(const char* text) {
   int32_t opacity = ParseSettingNumber(text);
   return opacity == 0 ? FullyOpaque : opacity;
 }
+
+void FormatSettingNumber(int32_t value, char (&text)[SettingNumberTextSize]) {
+  // Digits are produced last first, from the magnitude as unsigned, which also holds
+  // the most negative value.
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  char reversed[SettingNumberTextSize];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0);
+  int length = 0;
+  if (value < 0) text[length++] = '-';
+  while (count > 0) text[length++] = reversed[--count];
+  text[length] = '\0';
+}

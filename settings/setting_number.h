@@ -14,3 +14,10 @@ int ParseSettingFlag(const char* text);
 
 // A window opacity: the number as it stands, except that 0 means fully opaque (255).
 int32_t ParseSettingOpacity(const char* text);
+
+// Enough for "-2147483648" and its terminator.
+constexpr int SettingNumberTextSize = 12;
+
+// A number as the settings file stores it: decimal, a sign only when negative, no
+// leading zeros.
+void FormatSettingNumber(int32_t value, char (&text)[SettingNumberTextSize]);

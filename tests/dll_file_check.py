@@ -25,6 +25,9 @@ EXPECTED_VERSION_STRINGS = {
 # Resource types by number, and the IDs each must hold once the module is complete.
 EXPECTED_RESOURCES = {
     pefile.RESOURCE_TYPE["RT_VERSION"]: {1},
+    pefile.RESOURCE_TYPE["RT_DIALOG"]: {104, 108, 118},
+    pefile.RESOURCE_TYPE["RT_BITMAP"]: {105, 106, 117},
+    pefile.RESOURCE_TYPE["RT_GROUP_CURSOR"]: {119},
 }
 
 

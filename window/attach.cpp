@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "dialogs/dialogs.h"
 #include "nowplaying/now_playing.h"
 #include "nowplaying/tray_tooltip.h"
 #include "platform/host_window_ops_win32.h"
@@ -89,6 +90,7 @@ void AttachToHost() {
   SavedExStyle = static_cast<uint32_t>(GetWindowLongA(HostMainWindow, GWL_EXSTYLE));
   ApplyCurrentMode();
   HookTrayOwner();
+  MaybeShowDonationPrompt();
 }
 
 void ReloadSettings() {

@@ -1,5 +1,6 @@
 #include "window/popup_menus.h"
 
+#include "dialogs/dialogs.h"
 #include "settings/settings_file.h"
 #include "window/window_mode.h"
 
@@ -143,5 +144,18 @@ void OnHostCommand(UINT id) {
       return;
     }
   }
-  if (id == MenuCommand::ExitPlayer) PostMessageA(HostMainWindow, WM_CLOSE, 0, 0);
+  switch (id) {
+    case MenuCommand::Options:
+      OpenOptionsDialog();
+      break;
+    case MenuCommand::About:
+      OpenAboutDialog();
+      break;
+    case MenuCommand::Donate:
+      OpenDonationPage();
+      break;
+    case MenuCommand::ExitPlayer:
+      PostMessageA(HostMainWindow, WM_CLOSE, 0, 0);
+      break;
+  }
 }

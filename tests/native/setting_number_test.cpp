@@ -1,6 +1,8 @@
 // Numbers from the settings file, as a hand-edited or damaged file may hold them.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "settings/setting_number.h"
 
 TEST(SettingNumber, ParsesLikeTheCRuntimeWithWrapAround) {
@@ -37,5 +39,14 @@ TEST(SettingNumber, ParsesLikeTheCRuntimeWithWrapAround) {
     EXPECT_EQ(ParseSettingNumber(c.text), c.number) << "«" << c.text << "»";
     EXPECT_EQ(ParseSettingFlag(c.text), c.flag) << "«" << c.text << "»";
     EXPECT_EQ(ParseSettingOpacity(c.text), c.opacity) << "«" << c.text << "»";
+  }
+}
+
+TEST(SettingNumber, FormatsAsTheFileStoresNumbers) {
+  for (int32_t value : {0, 7, 255, 1000, -1, 2147483647, INT32_MIN}) {
+    char text[SettingNumberTextSize];
+    FormatSettingNumber(value, text);
+    EXPECT_EQ(std::string(text), std::to_string(value));
+    EXPECT_EQ(ParseSettingNumber(text), value);
   }
 }

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Draws the module's pictures and writes them in the forms its resources need:
+the About banner (bitmap 105, 350 x 125, 8-bit palette), the maker's logo (bitmap
+106, 70 x 20, 16-bit), the donate button (bitmap 117, 62 x 31, 8-bit palette) and
+the pointing-hand link cursor (cursor 119, 32 x 32, 16 colours, hot spot 13, 4).
+
+The files it writes are kept in the repository, so the build needs no image tools.
+To draw them again: apt-get install python3-pil fonts-dejavu-core, then run this
+script from anywhere."""
+import os
+import struct
+
+from PIL import Image, ImageDraw, ImageFont
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+PRODUCT = "iTunes Pemblark"
+VERSION = "version 1.3.0"
+MAKER = "Tamsel"
+
+
+def font(size, bold=True):
+    name = "DejaVuSans-Bold.ttf" if bold else "DejaVuSans.ttf"
+    return ImageFont.truetype(os.path.join(FONT_DIR, name), size)
+
+
+def centred_text(draw, box, text, face, fill):
+    left, top, right, bottom = draw.textbbox((0, 0), text, font=face)
+    x = box[0] + (box[2] - box[0] - (right - left)) // 2 - left
+    y = box[1] + (box[3] - box[1] - (bottom - top)) // 2 - top
+    draw.text((x, y), text, font=face, fill=fill)
+
+
+def bmp_headers(width, height, bits, palette_entries, pixel_bytes):
+    header_size = 14 + 40 + 4 * palette_entries
+    file_header = struct.pack("<2sIHHI", b"BM", header_size + pixel_bytes, 0, 0, header_size)
+    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, pixel_bytes, 2835, 2835,
+                              palette_entries, 0)
+    return file_header + info_header
+
+
+def padded(row):
+    return row + b"\0" * ((4 - len(row) % 4) % 4)
+
+
+def write_bmp8(image, path):
+    indexed = image.convert("RGB").quantize(256)
+    width, height = indexed.size
+    palette = indexed.getpalette()[: 256 * 3]
+    palette += [0] * (256 * 3 - len(palette))
+    rows = [padded(bytes(indexed.getpixel((x, y)) for x in range(width))) for y in reversed(range(height))]
+    pixels = b"".join(rows)
+    colours = b"".join(struct.pack("<BBBB", palette[i + 2], palette[i + 1], palette[i], 0)
+                       for i in range(0, 256 * 3, 3))
+    with open(path, "wb") as out:
+        out.write(bmp_headers(width, height, 8, 256, len(pixels)) + colours + pixels)
+
+
+def write_bmp16(image, path):
+    rgb = image.convert("RGB")
+    width, height = rgb.size
+    rows = []
+    for y in reversed(range(height)):
+        row = b"".join(struct.pack("<H", ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))
+                       for r, g, b in (rgb.getpixel((x, y)) for x in range(width)))
+        rows.append(padded(row))
+    pixels = b"".join(rows)
+    with open(path, "wb") as out:
+        out.write(bmp_headers(width, height, 16, 0, len(pixels)) + pixels)
+
+
+def about_banner():
+    image = Image.new("RGB", (350, 125))
+    draw = ImageDraw.Draw(image)
+    for y in range(125):
+        shade = int(40 + 110 * y / 124)
+        draw.line([(0, y), (349, y)], fill=(20, shade // 2 + 20, shade + 60))
+    for x, y in ((14, 88), (36, 96), (304, 96), (326, 88)):  # notes in the lower corners
+        draw.ellipse([x, y + 14, x + 9, y + 21], fill=(255, 255, 255))
+        draw.line([(x + 8, y), (x + 8, y + 17)], fill=(255, 255, 255), width=2)
+        draw.line([(x + 8, y), (x + 20, y - 3)], fill=(255, 255, 255), width=2)
+    centred_text(draw, (0, 18, 350, 72), PRODUCT, font(34), (255, 255, 255))
+    centred_text(draw, (0, 72, 350, 100), VERSION, font(16, bold=False), (220, 230, 255))
+    write_bmp8(image, os.path.join(HERE, "about_banner.bmp"))
+
+
+def maker_logo():
+    image = Image.new("RGB", (70, 20), (30, 30, 36))
+    draw = ImageDraw.Draw(image)
+    draw.rectangle([0, 0, 69, 19], outline=(200, 150, 40))
+    centred_text(draw, (0, 0, 70, 20), MAKER, font(12), (255, 210, 90))
+    write_bmp16(image, os.path.join(HERE, "maker_logo.bmp"))
+
+
+def donate_button():
+    image = Image.new("RGB", (62, 31), (255, 255, 255))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([1, 3, 60, 27], radius=9, fill=(255, 196, 57), outline=(170, 120, 20))
+    draw.rounded_rectangle([4, 5, 57, 13], radius=4, fill=(255, 218, 120))
+    centred_text(draw, (1, 3, 61, 28), "DONATE", font(10), (20, 40, 100))
+    write_bmp8(image, os.path.join(HERE, "donate_button.bmp"))
+
+
+HAND = [  # the pointer's tip, the hot spot, is at column 13 of row 4
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "            XXX                 ",
+    "           XoooX                ",
+    "           XoooX                ",
+    "           XoooX                ",
+    "           XoooX                ",
+    "           XoooXXX              ",
+    "           XoooXoooXXX          ",
+    "           XoooXoooXoooXX       ",
+    "           XoooXoooXoooXoX      ",
+    "       XX  XoooooooooooXooX     ",
+    "      XooX Xoooooooooooooo X    ",
+    "      XoooXXoooooooooooooooX    ",
+    "       XoooXoooooooooooooooX    ",
+    "        XooXoooooooooooooooX    ",
+    "        XoooooooooooooooooX     ",
+    "         XooooooooooooooooX     ",
+    "         XoooooooooooooooX      ",
+    "          XooooooooooooooX      ",
+    "          XoooooooooooooX       ",
+    "           XooooooooooooX       ",
+    "           XooooooooooooX       ",
+    "           XXXXXXXXXXXXXX       ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+]
+
+
+def hand_cursor():
+    size = 32
+    black, white = 0, 15
+    palette = [(0, 0, 0)] + [(128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+                             (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+                             (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+    xor_rows, and_rows = [], []
+    for line in reversed(HAND):
+        line = line.replace("o ", "oo").ljust(size)
+        indices = [black if c == "X" else white if c == "o" else black for c in line]
+        xor_rows.append(bytes((indices[x] << 4) | indices[x + 1] for x in range(0, size, 2)))
+        mask = 0
+        for c in line:
+            mask = (mask << 1) | (0 if c in "Xo" else 1)
+        and_rows.append(struct.pack(">I", mask))
+    colours = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
+    image = info + colours + b"".join(xor_rows) + b"".join(and_rows)
+    directory = struct.pack("<HHH", 0, 2, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 16, 0, 13, 4, len(image), 6 + 16)
+    with open(os.path.join(HERE, "hand.cur"), "wb") as out:
+        out.write(directory + entry + image)
+
+
+if __name__ == "__main__":
+    about_banner()
+    maker_logo()
+    donate_button()
+    hand_cursor()

@@ -1,0 +1,46 @@
+/* Resource and control identifiers, grouped by dialog. Read by the resource
+   compiler and by the code. */
+#ifndef PEMBLARK_RESOURCE_H
+#define PEMBLARK_RESOURCE_H
+
+/* About box */
+#define IDD_ABOUT 104
+#define IDC_ABOUT_TITLE 1000
+#define IDC_ABOUT_VERSION 1001
+#define IDC_ABOUT_PROGRAMMER 1002
+#define IDC_ABOUT_COMPANY 1003
+#define IDC_ABOUT_COPYRIGHT 1004
+#define IDC_ABOUT_WEBSITE 1005
+#define IDC_ABOUT_MAKER_LINK 1022
+
+/* Options dialog */
+#define IDD_OPTIONS 108
+#define IDC_MINI_ON_TOP 1006
+#define IDC_MINI_HIDE_ON_MIN 1007
+#define IDC_MINI_OPACITY 1008
+#define IDC_SAVE 1009
+#define IDC_CANCEL 1010
+#define IDC_MINI_SHOW_IN_TASK 1011
+#define IDC_NORMAL_OPACITY 1012
+#define IDC_NORMAL_ON_TOP 1013
+#define IDC_NORMAL_HIDE_ON_MIN 1014
+#define IDC_NORMAL_SHOW_IN_TASK 1015
+#define IDC_OUTPUT_PATH 1016
+#define IDC_BROWSE 1017
+#define IDC_WRITE_ENABLE 1018
+#define IDC_DEFAULTS 1019
+
+/* Donation request */
+#define IDD_DONATION 118
+#define IDC_DONATION_TEXT 1019
+
+/* Shared by the About box and the donation request */
+#define IDC_DONATE_LINK 1020
+
+/* Pictures and the link cursor */
+#define IDB_ABOUT_BANNER 105
+#define IDB_MAKER_LOGO 106
+#define IDB_DONATE_BUTTON 117
+#define IDC_LINK_HAND 119
+
+#endif
