@@ -13,6 +13,7 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 add_library(pemblark_testhost STATIC
+  testhost/dialog_driver.cpp
   testhost/host_windows.cpp
   testhost/import_patch.cpp
   testhost/menu_watch.cpp
@@ -21,7 +22,7 @@ add_library(pemblark_testhost STATIC
 )
 pemblark_strict(pemblark_testhost)
 target_include_directories(pemblark_testhost PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(pemblark_testhost PUBLIC user32 gdi32 shell32 comctl32)
+target_link_libraries(pemblark_testhost PUBLIC user32 gdi32 shell32 comctl32 comdlg32)
 target_link_options(pemblark_testhost INTERFACE -static)
 
 add_executable(pemblark_host testhost/demo_main.cpp)
@@ -34,6 +35,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/attach_test.cpp
   tests/wine/entry_test.cpp
   tests/wine/now_playing_test.cpp
+  tests/wine/options_dialog_test.cpp
   tests/wine/popup_menu_test.cpp
   tests/wine/tray_tooltip_test.cpp
   tests/wine/visual_handler_test.cpp

@@ -1,5 +1,6 @@
 #include "testhost/recorders.h"
 
+#include <commdlg.h>
 #include <shellapi.h>
 #include <string.h>
 
@@ -13,6 +14,8 @@ constexpr size_t FirstVersionTipSize = 64;
 std::vector<MessageBoxCall> messageBoxes;
 std::vector<TrayCall> trayCalls;
 std::vector<ShellExecuteCall> shellExecutes;
+std::vector<SaveFileCall> saveFiles;
+std::string saveFileAnswer;
 bool popupMenusFail = false;
 
 std::string TextOrNull(const char* text) { return text != nullptr ? text : "<null>"; }
@@ -34,6 +37,21 @@ HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR operation, LPCSTR file, L
   return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // above 32: success
 }
 
+std::vector<std::string> FilterParts(const char* filter) {
+  std::vector<std::string> parts;
+  for (const char* part = filter; part != nullptr && *part != '\0'; part += strlen(part) + 1) parts.push_back(part);
+  return parts;
+}
+
+BOOL WINAPI AnswerGetSaveFileName(OPENFILENAMEA* request) {
+  saveFiles.push_back(SaveFileCall{request->lStructSize, request->hwndOwner, FilterParts(request->lpstrFilter),
+                                   request->lpstrFile != nullptr ? request->lpstrFile : "<null>", request->nMaxFile,
+                                   request->Flags, TextOrNull(request->lpstrDefExt)});
+  if (saveFileAnswer.empty() || saveFileAnswer.size() >= request->nMaxFile) return FALSE;
+  memcpy(request->lpstrFile, saveFileAnswer.c_str(), saveFileAnswer.size() + 1);
+  return TRUE;
+}
+
 HMENU WINAPI CreatePopupMenuOrFail() { return popupMenusFail ? nullptr : CreatePopupMenu(); }
 
 template <typename Function>
@@ -48,16 +66,21 @@ void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "user32.dll", "CreatePopupMenu", Address(CreatePopupMenuOrFail));
   ReplaceImport(module, "shell32.dll", "Shell_NotifyIconA", Address(RecordNotifyIcon));
   ReplaceImport(module, "shell32.dll", "ShellExecuteA", Address(RecordShellExecute));
+  ReplaceImport(module, "comdlg32.dll", "GetSaveFileNameA", Address(AnswerGetSaveFileName));
 }
 
 const std::vector<MessageBoxCall>& MessageBoxCalls() { return messageBoxes; }
 const std::vector<TrayCall>& TrayCalls() { return trayCalls; }
 const std::vector<ShellExecuteCall>& ShellExecuteCalls() { return shellExecutes; }
+const std::vector<SaveFileCall>& SaveFileCalls() { return saveFiles; }
+void AnswerSaveFile(const std::string& path) { saveFileAnswer = path; }
 
 void ClearRecordedCalls() {
   messageBoxes.clear();
   trayCalls.clear();
   shellExecutes.clear();
+  saveFiles.clear();
+  saveFileAnswer.clear();
 }
 
 void FailCreatePopupMenu(bool fail) { popupMenusFail = fail; }

@@ -32,11 +32,25 @@ struct ShellExecuteCall {
   int show;
 };
 
+// The save-file dialog as the plug-in asked for it.
+struct SaveFileCall {
+  DWORD size;
+  HWND owner;
+  std::vector<std::string> filter;  // description, pattern, ...
+  std::string initialFile;
+  DWORD maxFile;
+  DWORD flags;
+  std::string defaultExtension;
+};
+
 void InstallRecorders(HMODULE module);
 
 const std::vector<MessageBoxCall>& MessageBoxCalls();
 const std::vector<TrayCall>& TrayCalls();
 const std::vector<ShellExecuteCall>& ShellExecuteCalls();
+const std::vector<SaveFileCall>& SaveFileCalls();
+// What the user picks in the next save-file dialogs; empty for Cancel.
+void AnswerSaveFile(const std::string& path);
 void ClearRecordedCalls();
 
 // Makes the module's CreatePopupMenu fail, as on a system out of menu resources.

@@ -9,6 +9,7 @@
 
 #include "host/host_records.h"
 #include "tests/wine/test_files.h"
+#include "testhost/dialog_driver.h"
 #include "testhost/host_windows.h"
 #include "testhost/plugin_host.h"
 #include "testhost/recorders.h"
@@ -41,6 +42,7 @@ class PluginTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    testhost::StopWatchingDialogs();
     if (host.RefCon() != nullptr) host.CleanupVisual();
     if (host.Loaded()) host.CallEntry(HostCode::Cleanup, nullptr);
     host.Unload();
@@ -69,6 +71,32 @@ class PluginTest : public ::testing::Test {
     ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
     ASSERT_EQ(host.CallEntry(HostCode::Cleanup, nullptr), HostResult::Ok);
     host.Unload();
+  }
+
+  // Where a dialog must stand: centred over the main window from where the dialog
+  // manager first put it (its client area at the main window's client origin), a
+  // caption's height up.
+  void ExpectCentredOverHost(HWND dialog) {
+    RECT host;
+    RECT placed;
+    GetWindowRect(windows.main, &host);
+    GetWindowRect(dialog, &placed);
+    POINT hostClient = {0, 0};
+    ClientToScreen(windows.main, &hostClient);
+    POINT dialogClient = {0, 0};
+    ClientToScreen(dialog, &dialogClient);
+    LONG firstLeft = hostClient.x - (dialogClient.x - placed.left);
+    LONG firstTop = hostClient.y - (dialogClient.y - placed.top);
+    LONG width = placed.right - placed.left;
+    LONG height = placed.bottom - placed.top;
+    EXPECT_EQ(placed.left, firstLeft + ((host.right - host.left) - width) / 2);
+    EXPECT_EQ(placed.top, firstTop + ((host.bottom - host.top) - height) / 2 - GetSystemMetrics(SM_CYCAPTION));
+  }
+
+  std::string Setting(const char* section, const char* key) {
+    char value[300];
+    GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, SettingsFile().c_str());
+    return value;
   }
 
   testhost::HostWindows windows;

@@ -49,12 +49,6 @@ class PopupMenuTest : public PluginTest {
     ADD_FAILURE() << "no item " << id;
     return false;
   }
-
-  std::string Setting(const char* section, const char* key) {
-    char value[50];
-    GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, SettingsFile().c_str());
-    return value;
-  }
 };
 
 }  // namespace

@@ -1,0 +1,249 @@
+// The Options dialog, driven as a user would: what it shows, what Save, Cancel,
+// Defaults and "..." store, and the live opacity preview on the player's window.
+#include "tests/wine/plugin_fixture.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+namespace {
+
+constexpr const char* OptionsCaption = "iTunes Pemblark Options";
+
+enum Control {
+  MiniOnTop = 1006,
+  MiniHide = 1007,
+  MiniSlider = 1008,
+  Save = 1009,
+  Cancel = 1010,
+  MiniTaskbar = 1011,
+  NormalSlider = 1012,
+  NormalOnTop = 1013,
+  NormalHide = 1014,
+  NormalTaskbar = 1015,
+  PathBox = 1016,
+  Browse = 1017,
+  EnableWriting = 1018,
+  Defaults = 1019,
+};
+
+int AlphaOf(HWND window) {
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
+  return (flags & LWA_ALPHA) ? alpha : -1;
+}
+
+bool IsLayered(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
+
+class OptionsDialogTest : public PluginTest {
+ protected:
+  void AttachWith(const std::string& settings, const std::string& misc = "") {
+    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\n" + misc + settings));
+    AttachPlugin();
+    before = ReadRawFile(SettingsFile());
+  }
+
+  // Opens the dialog from the menu and runs `script` in it; the dialog must be closed by then.
+  void WithOptions(std::function<void(HWND)> script) {
+    HWND scripted = nullptr;
+    testhost::WhenDialogOpens(OptionsCaption, [&](HWND dialog) {
+      scripted = dialog;
+      script(dialog);
+    });
+    DWORD start = GetTickCount();
+    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    printf("dialog took %lu ms\n", GetTickCount() - start);
+    ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
+    EXPECT_FALSE(IsWindow(scripted)) << "the dialog was left open";
+  }
+
+  std::string before;
+};
+
+}  // namespace
+
+TEST_F(OptionsDialogTest, ShowsTheStoredSettingsWithTheCurrentModesSliderEnabled) {
+  AttachWith("[MiniMode]\r\nAlwaysOnTop=1\r\nShowInTask=0\r\nOpacity=100\r\n"
+             "[NormalMode]\r\nHideOnMin=1\r\nOpacity=200\r\n",
+             "WriteToFile=1\r\nFilePath=C:\\np.txt\r\n");
+  WithOptions([&](HWND dialog) {
+    ExpectCentredOverHost(dialog);
+    struct Box {
+      int control;
+      bool checked;
+    };
+    const Box boxes[] = {{MiniOnTop, true},     {MiniHide, false},   {MiniTaskbar, false},  {NormalOnTop, false},
+                         {NormalHide, true},    {NormalTaskbar, true}, {EnableWriting, true}};
+    for (const Box& box : boxes) EXPECT_EQ(testhost::IsChecked(dialog, box.control), box.checked) << box.control;
+    EXPECT_EQ(testhost::SliderPosition(dialog, MiniSlider), 100);
+    EXPECT_EQ(testhost::SliderPosition(dialog, NormalSlider), 200);
+    EXPECT_FALSE(testhost::IsEnabled(dialog, MiniSlider));
+    EXPECT_TRUE(testhost::IsEnabled(dialog, NormalSlider));
+    EXPECT_TRUE(testhost::IsEnabled(dialog, PathBox));
+    EXPECT_TRUE(testhost::IsEnabled(dialog, Browse));
+    EXPECT_EQ(testhost::ControlText(dialog, PathBox), "C:\\np.txt");
+    testhost::Click(dialog, Cancel);
+  });
+
+  SetWindowPos(windows.main, nullptr, 0, 0, 400, 60, SWP_NOMOVE | SWP_NOZORDER);  // the mini player
+  WithOptions([&](HWND dialog) {
+    EXPECT_TRUE(testhost::IsEnabled(dialog, MiniSlider));
+    EXPECT_FALSE(testhost::IsEnabled(dialog, NormalSlider));
+    testhost::Click(dialog, Cancel);
+  });
+  EXPECT_EQ(ReadRawFile(SettingsFile()), before);
+}
+
+TEST_F(OptionsDialogTest, SaveStoresEveryOptionInOrderAndApplies) {
+  AttachWith("");
+  WithOptions([&](HWND dialog) {
+    EXPECT_FALSE(testhost::IsChecked(dialog, EnableWriting));
+    EXPECT_FALSE(testhost::IsEnabled(dialog, PathBox));
+    testhost::Click(dialog, MiniOnTop);
+    testhost::Click(dialog, NormalTaskbar);
+    testhost::MoveSlider(dialog, NormalSlider, 0);
+    EXPECT_EQ(AlphaOf(windows.main), 0) << "the preview follows the slider";
+    testhost::Click(dialog, Save);
+  });
+  EXPECT_EQ(ReadRawFile(SettingsFile()),
+            "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\n"
+            "[MiniMode]\r\nAlwaysOnTop=1\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n"
+            "[NormalMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=0\r\nOpacity=0\r\n");
+  // A stored 0 loads as fully opaque; the taskbar button is gone.
+  DWORD style = static_cast<DWORD>(GetWindowLongA(windows.main, GWL_EXSTYLE));
+  EXPECT_FALSE(style & WS_EX_LAYERED);
+  EXPECT_TRUE(style & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(IsWindowVisible(windows.main));
+}
+
+TEST_F(OptionsDialogTest, CancelAndCloseUndoThePreviewAndStoreNothing) {
+  AttachWith("[NormalMode]\r\nOpacity=200\r\n");
+  for (bool closeBox : {false, true}) {
+    WithOptions([&](HWND dialog) {
+      testhost::MoveSlider(dialog, NormalSlider, 50);
+      EXPECT_EQ(AlphaOf(windows.main), 50);
+      testhost::Click(dialog, NormalOnTop);
+      if (closeBox) {
+        SendMessageA(dialog, WM_CLOSE, 0, 0);
+      } else {
+        testhost::Click(dialog, Cancel);
+      }
+    });
+    EXPECT_EQ(AlphaOf(windows.main), 200);
+    EXPECT_FALSE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  }
+  EXPECT_EQ(ReadRawFile(SettingsFile()), before);
+}
+
+TEST_F(OptionsDialogTest, OpaqueWindowStaysDrawnWhileTheDialogIsOpen) {
+  AttachWith("");
+  ASSERT_FALSE(IsLayered(windows.main));
+  WithOptions([&](HWND dialog) {
+    // The preview needs the layered bit; the window keeps full opacity with it.
+    EXPECT_TRUE(IsLayered(windows.main));
+    EXPECT_EQ(AlphaOf(windows.main), 255);
+    testhost::Click(dialog, Cancel);
+  });
+  EXPECT_FALSE(IsLayered(windows.main));
+}
+
+TEST_F(OptionsDialogTest, EscAndEnterLeaveTheDialogOpen) {
+  AttachWith("");
+  WithOptions([&](HWND dialog) {
+    DWORD t = GetTickCount();
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    printf("a %lu\n", GetTickCount() - t);
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    printf("b %lu\n", GetTickCount() - t);
+    EXPECT_TRUE(IsWindow(dialog));
+    ShowWindow(windows.main, SW_HIDE);
+    printf("hide %lu\n", GetTickCount() - t);
+    ShowWindow(windows.main, SW_SHOW);
+    printf("show %lu\n", GetTickCount() - t);
+    SetWindowPos(windows.main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    printf("pos %lu\n", GetTickCount() - t);
+    EndDialog(dialog, 0);
+    printf("end %lu\n", GetTickCount() - t);
+  });
+  EXPECT_EQ(ReadRawFile(SettingsFile()), before);
+}
+
+TEST_F(OptionsDialogTest, DefaultsShowTheDefaultsAndStoreNothing) {
+  AttachWith("[MiniMode]\r\nAlwaysOnTop=1\r\nHideOnMin=1\r\nShowInTask=0\r\nOpacity=10\r\n"
+             "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin=1\r\nShowInTask=0\r\nOpacity=20\r\n",
+             "WriteToFile=1\r\nFilePath=C:\\np.txt\r\n");
+  WithOptions([&](HWND dialog) {
+    testhost::Click(dialog, Defaults);
+    struct Box {
+      int control;
+      bool checked;
+    };
+    const Box boxes[] = {{EnableWriting, false}, {MiniOnTop, false},   {MiniHide, false},     {MiniTaskbar, true},
+                         {NormalOnTop, false},   {NormalHide, false},  {NormalTaskbar, true}};
+    for (const Box& box : boxes) EXPECT_EQ(testhost::IsChecked(dialog, box.control), box.checked) << box.control;
+    EXPECT_EQ(testhost::SliderPosition(dialog, MiniSlider), 255);
+    EXPECT_EQ(testhost::SliderPosition(dialog, NormalSlider), 255);
+    EXPECT_EQ(AlphaOf(windows.main), 255) << "the preview shows full opacity";
+    EXPECT_TRUE(testhost::IsEnabled(dialog, PathBox)) << "Defaults leave the path controls as they were";
+    EXPECT_TRUE(testhost::IsEnabled(dialog, Browse));
+    testhost::Click(dialog, Cancel);
+  });
+  EXPECT_EQ(ReadRawFile(SettingsFile()), before);
+  EXPECT_EQ(AlphaOf(windows.main), 20);
+}
+
+TEST_F(OptionsDialogTest, ChosenFileIsStoredAtOnceAndEnableDecidesWriting) {
+  AttachWith("");
+  testhost::AnswerSaveFile("C:\\chosen.txt");
+  WithOptions([&](HWND dialog) {
+    testhost::Click(dialog, EnableWriting);
+    EXPECT_TRUE(testhost::IsEnabled(dialog, PathBox));
+    EXPECT_TRUE(testhost::IsEnabled(dialog, Browse));
+    testhost::Click(dialog, Browse);
+    EXPECT_EQ(testhost::ControlText(dialog, PathBox), "C:\\chosen.txt");
+    EXPECT_EQ(Setting("Misc", "FilePath"), "C:\\chosen.txt") << "stored at once";
+    ASSERT_EQ(testhost::SaveFileCalls().size(), 1u);
+    const testhost::SaveFileCall& call = testhost::SaveFileCalls()[0];
+    EXPECT_EQ(call.size, static_cast<DWORD>(OPENFILENAME_SIZE_VERSION_400A));
+    EXPECT_EQ(call.owner, dialog);
+    EXPECT_EQ(call.filter, (std::vector<std::string>{"Text Files (*.txt)", "*.txt"}));
+    EXPECT_EQ(call.initialFile, "");
+    EXPECT_EQ(call.maxFile, 260u);
+    EXPECT_EQ(call.flags, 0x80004u);
+    EXPECT_EQ(call.defaultExtension, "nfo");
+    testhost::Click(dialog, EnableWriting);
+    EXPECT_FALSE(testhost::IsEnabled(dialog, PathBox));
+    testhost::Click(dialog, Cancel);
+  });
+  EXPECT_EQ(Setting("Misc", "FilePath"), "C:\\chosen.txt") << "Cancel does not undo the chosen file";
+  EXPECT_EQ(Setting("Misc", "WriteToFile"), "<none>");
+
+  testhost::AnswerSaveFile("");  // the user cancels the file dialog
+  WithOptions([&](HWND dialog) {
+    std::string shown = testhost::ControlText(dialog, PathBox);
+    testhost::Click(dialog, EnableWriting);
+    testhost::Click(dialog, Browse);
+    EXPECT_EQ(testhost::ControlText(dialog, PathBox), shown) << "a cancelled file dialog changes nothing";
+    testhost::Click(dialog, Defaults);  // unticks Enable, leaves the path controls enabled
+    EXPECT_FALSE(testhost::IsChecked(dialog, EnableWriting));
+    EXPECT_TRUE(testhost::IsEnabled(dialog, Browse));
+    testhost::Click(dialog, Save);
+  });
+  EXPECT_EQ(Setting("Misc", "WriteToFile"), "0");
+  EXPECT_EQ(Setting("Misc", "FilePath"), "C:\\chosen.txt");
+}
+
+TEST_F(OptionsDialogTest, SavingWritingWithoutAFileLoadsDisabled) {
+  AttachWith("");
+  WithOptions([&](HWND dialog) {
+    testhost::Click(dialog, EnableWriting);
+    testhost::Click(dialog, Save);
+  });
+  EXPECT_EQ(Setting("Misc", "WriteToFile"), "1");
+  WithOptions([&](HWND dialog) {
+    EXPECT_FALSE(testhost::IsChecked(dialog, EnableWriting));
+    EXPECT_FALSE(testhost::IsEnabled(dialog, PathBox));
+    EXPECT_FALSE(testhost::IsEnabled(dialog, Browse));
+    testhost::Click(dialog, Cancel);
+  });
+}
