@@ -32,6 +32,7 @@ add_dependencies(pemblark_host iTunes_Pemblark)
 set_target_properties(pemblark_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
 set(PEMBLARK_WINE_TEST_SOURCES
+  tests/wine/about_dialogs_test.cpp
   tests/wine/attach_test.cpp
   tests/wine/entry_test.cpp
   tests/wine/now_playing_test.cpp

@@ -1,0 +1,197 @@
+// The About box, the "Donate..." command and the one-time donation request: what
+// they show, the pages their links open (recorded, never opened), the hand cursor,
+// and the request's stored state.
+#include "tests/wine/plugin_fixture.h"
+
+namespace {
+
+constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
+constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
+constexpr const char* DonationUrl =
+    "https://www.paypal.com/xclick/business=donations%40pemblark.example"
+    "&item_name=iTunes+Pemblark&no_note=1&tax=0&currency_code=USD";
+constexpr const char* MakerPageUrl = "http://www.pemblark.example/iTunes";
+constexpr int DonateLink = 1020;
+constexpr int MakerLink = 1022;
+constexpr int DonationText = 1019;
+
+constexpr const char* ExpectedDonationText =
+    "Dear iTunes Pemblark User,\nThis window will only appear once so please read it through. I would like to take "
+    "this time to ask that you please donate using the Paypal button displayed below. Any amount can be donated and "
+    "will be highly appreciated on my part. I will never charge for one of my iTunes plugins or mods. I do ask that "
+    "users donate to help out with webserver costs. If you wish to donate at a later time, you may donate by "
+    "choosing the Donate menu item in the iTunes Pemblark options menu.\n\nThank you,\nTamsel";
+
+COLORREF BrushColour(INT_PTR brush) {
+  LOGBRUSH described = {};
+  GetObjectA(reinterpret_cast<HBRUSH>(brush), sizeof described, &described);
+  return described.lbColor;
+}
+
+// What a click on a link (a static control that notifies) sends its dialog.
+void ClickLink(HWND dialog, int link) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(link, STN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, link)));
+}
+
+// The cursor message the system sends when the pointer moves over `window`.
+void PointerOver(HWND window) {
+  SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+}
+
+class AboutDialogsTest : public PluginTest {
+ protected:
+  void AttachWithPromptState(const char* state) {
+    if (state != nullptr) {
+      ASSERT_TRUE(WriteRawFile(SettingsFile(), std::string("[Misc]\r\nPaypal=") + state + "\r\n"));
+    }
+    AttachPlugin();
+  }
+
+  void WithAbout(std::function<void(HWND)> script) {
+    HWND scripted = nullptr;
+    testhost::WhenDialogOpens(AboutCaption, [&](HWND dialog) {
+      scripted = dialog;
+      script(dialog);
+    });
+    SendMessageA(windows.main, WM_COMMAND, 9001, 0);
+    ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{AboutCaption});
+    EXPECT_FALSE(IsWindow(scripted)) << "the About box was left open";
+  }
+
+  // Whether the donation request showed during a fresh load and attach; `script` closes it.
+  bool PromptShownAtAttach(const char* state, std::function<void(HWND)> script) {
+    testhost::WhenDialogOpens(DonationCaption, script);
+    AttachWithPromptState(state);
+    bool shown = !testhost::StopWatchingDialogs().empty();
+    StopAndUnload();
+    EXPECT_TRUE(host.Load());
+    return shown;
+  }
+};
+
+void CloseBox(HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); }
+
+}  // namespace
+
+TEST_F(AboutDialogsTest, AboutIsWhiteWithBlackTextAndOnlyCloseLeavesIt) {
+  AttachWithPromptState("5");
+  WithAbout([&](HWND dialog) {
+    ExpectCentredOverHost(dialog);
+    HDC context = GetDC(dialog);
+    SetTextColor(context, RGB(1, 2, 3));
+    SetBkMode(context, OPAQUE);
+    INT_PTR staticBrush = SendMessageA(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
+                                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1000)));
+    EXPECT_EQ(BrushColour(staticBrush), RGB(255, 255, 255));
+    EXPECT_EQ(GetTextColor(context), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkMode(context), TRANSPARENT);
+    INT_PTR dialogBrush =
+        SendMessageA(dialog, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(dialog));
+    EXPECT_EQ(BrushColour(dialogBrush), RGB(255, 255, 255));
+    ReleaseDC(dialog, context);
+
+    EXPECT_EQ(testhost::ControlText(dialog, 1000), "iTunes-Pemblark Plugin");
+    EXPECT_EQ(testhost::ControlText(dialog, 1001), "v1.3.0");
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(dialog));
+    CloseBox(dialog);
+  });
+  EXPECT_TRUE(testhost::ShellExecuteCalls().empty());
+}
+
+TEST_F(AboutDialogsTest, LinksOpenTheirPageMaximisedAndClose) {
+  AttachWithPromptState("5");
+  struct Case {
+    int link;
+    const char* address;
+  };
+  for (const Case& c : {Case{DonateLink, DonationUrl}, Case{MakerLink, MakerPageUrl}}) {
+    testhost::ClearRecordedCalls();
+    HWND about = nullptr;
+    WithAbout([&](HWND dialog) {
+      about = dialog;
+      ClickLink(dialog, c.link);
+    });
+    ASSERT_EQ(testhost::ShellExecuteCalls().size(), 1u);
+    const testhost::ShellExecuteCall& call = testhost::ShellExecuteCalls()[0];
+    EXPECT_EQ(call.file, c.address);
+    EXPECT_EQ(call.operation, "<null>");
+    EXPECT_EQ(call.show, SW_SHOWMAXIMIZED);
+    EXPECT_EQ(call.owner, about);
+  }
+
+  testhost::ClearRecordedCalls();
+  SendMessageA(windows.main, WM_COMMAND, 9003, 0);  // "Donate..."
+  ASSERT_EQ(testhost::ShellExecuteCalls().size(), 1u);
+  EXPECT_EQ(testhost::ShellExecuteCalls()[0].file, DonationUrl);
+  EXPECT_EQ(testhost::ShellExecuteCalls()[0].owner, windows.main);
+}
+
+TEST_F(AboutDialogsTest, LinkShowsTheHandOnlyAfterThePointerLeftIt) {
+  AttachWithPromptState("5");
+  HCURSOR hand = LoadCursorA(host.Module(), MAKEINTRESOURCEA(119));
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+  ASSERT_NE(hand, nullptr);
+  WithAbout([&](HWND dialog) {
+    HWND link = GetDlgItem(dialog, MakerLink);
+    SetCursor(cross);
+    PointerOver(link);
+    EXPECT_EQ(GetCursor(), cross) << "a link entered before anything else shows no hand";
+    PointerOver(dialog);
+    EXPECT_EQ(GetCursor(), arrow);
+    PointerOver(link);
+    EXPECT_EQ(GetCursor(), hand);
+    PointerOver(link);
+    EXPECT_EQ(GetCursor(), hand) << "the link's own cursor replaced the hand";
+    PointerOver(GetDlgItem(dialog, 1000));
+    EXPECT_EQ(GetCursor(), arrow);
+    PointerOver(GetDlgItem(dialog, DonateLink));
+    EXPECT_EQ(GetCursor(), hand);
+    CloseBox(dialog);
+  });
+}
+
+TEST_F(AboutDialogsTest, PromptShowsOnceWithoutSettingsAndIsStoredAsAnswered) {
+  bool shown = PromptShownAtAttach(nullptr, [&](HWND dialog) {
+    ExpectCentredOverHost(dialog);
+    EXPECT_EQ(testhost::ControlText(dialog, DonationText), ExpectedDonationText);
+    EXPECT_TRUE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(dialog));
+    CloseBox(dialog);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Setting("Misc", "Paypal"), "5");
+  EXPECT_TRUE(testhost::ShellExecuteCalls().empty());
+  EXPECT_FALSE(PromptShownAtAttach(nullptr, CloseBox)) << "shown again after it was answered";
+}
+
+TEST_F(AboutDialogsTest, PromptFollowsTheStoredState) {
+  struct Case {
+    const char* state;
+    bool shown;
+  };
+  const Case cases[] = {{"0", true}, {"4", true}, {"abc", true}, {"-1", false}, {"5", false}, {"6", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PromptShownAtAttach(c.state, CloseBox), c.shown) << "Paypal=" << c.state;
+    EXPECT_EQ(Setting("Misc", "Paypal"), c.shown ? "5" : c.state) << "Paypal=" << c.state;
+  }
+}
+
+TEST_F(AboutDialogsTest, DonateImageInThePromptOpensThePageAndAnswersIt) {
+  HWND prompt = nullptr;
+  testhost::WhenDialogOpens(DonationCaption, [&](HWND dialog) {
+    prompt = dialog;
+    ClickLink(dialog, DonateLink);
+  });
+  AttachWithPromptState(nullptr);
+  ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{DonationCaption});
+  EXPECT_FALSE(IsWindow(prompt));
+  ASSERT_EQ(testhost::ShellExecuteCalls().size(), 1u);
+  EXPECT_EQ(testhost::ShellExecuteCalls()[0].file, DonationUrl);
+  EXPECT_EQ(testhost::ShellExecuteCalls()[0].show, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(Setting("Misc", "Paypal"), "5");
+}
