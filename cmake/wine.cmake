@@ -31,6 +31,12 @@ target_link_libraries(pemblark_host PRIVATE pemblark_testhost)
 add_dependencies(pemblark_host iTunes_Pemblark)
 set_target_properties(pemblark_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
+add_executable(pemblark_screenshots testhost/screenshots_main.cpp)
+pemblark_strict(pemblark_screenshots)
+target_link_libraries(pemblark_screenshots PRIVATE pemblark_testhost)
+add_dependencies(pemblark_screenshots iTunes_Pemblark)
+set_target_properties(pemblark_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
 set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/about_dialogs_test.cpp
   tests/wine/attach_test.cpp

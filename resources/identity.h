@@ -10,12 +10,12 @@
 #define PEMBLARK_VERSION_TEXT "1, 3, 0, 0"
 
 /* The maker and the credit lines. */
-#define PEMBLARK_MAKER_NAME "Tamsel Software"
+#define PEMBLARK_MAKER_NAME "Tamsel"
 /* The maker's name followed by " iTunes_pemblark". */
-#define PEMBLARK_PRODUCT_NAME "Tamsel Software iTunes_pemblark"
+#define PEMBLARK_PRODUCT_NAME "Tamsel iTunes_pemblark"
 #define PEMBLARK_PROGRAMMER_NAME "Tamsel"
 #define PEMBLARK_CREDIT_LINE "iTunes Pemblark plug-in, written by Tamsel"
-#define PEMBLARK_COPYRIGHT_LINE "Copyright (C) 2006-2026 Tamsel Software"
+#define PEMBLARK_COPYRIGHT_LINE "Copyright (C) 2006-2026 Tamsel"
 
 
 /* The web addresses. The payment site's host, the maker's account there and the
@@ -30,7 +30,7 @@
 
 /* The About box's lines. */
 #define PEMBLARK_ABOUT_PROGRAMMER "Programmer: Tamsel"
-#define PEMBLARK_ABOUT_COMPANY "Company: Tamsel Software."
+#define PEMBLARK_ABOUT_COMPANY "Company: Tamsel."
 #define PEMBLARK_ABOUT_COPYRIGHT PEMBLARK_COPYRIGHT_LINE
 #define PEMBLARK_ABOUT_WEBSITE "Website: http://www.pemblark.example/iTunes" /* the maker's web page */
 

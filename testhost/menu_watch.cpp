@@ -8,13 +8,18 @@ constexpr UINT GetMenuOfPopup = 0x01E1;  // MN_GETHMENU
 
 UINT_PTR watchTimer = 0;
 OpenedMenu seen;
+std::function<void(HWND)> whenShown;
 
 VOID CALLBACK LookForPopupMenu(HWND, UINT, UINT_PTR, DWORD) {
   HWND popup = FindWindowA("#32768", nullptr);
   if (popup == nullptr || !IsWindowVisible(popup)) return;
   HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, GetMenuOfPopup, 0, 0));
   if (menu == nullptr) return;
+  // Once seen, not again: `whenShown` may run the message loop.
+  KillTimer(nullptr, watchTimer);
+  watchTimer = 0;
   seen = DescribeMenu(menu);
+  if (whenShown) whenShown(popup);
   EndMenu();
 }
 
@@ -36,14 +41,16 @@ OpenedMenu DescribeMenu(HMENU menu) {
   return described;
 }
 
-void WatchForPopupMenu() {
+void WatchForPopupMenu(std::function<void(HWND)> onShown) {
   seen = OpenedMenu{};
+  whenShown = std::move(onShown);
   watchTimer = SetTimer(nullptr, 0, WatchPeriodMs, LookForPopupMenu);
 }
 
 OpenedMenu StopWatchingPopupMenu() {
   if (watchTimer != 0) KillTimer(nullptr, watchTimer);
   watchTimer = 0;
+  whenShown = nullptr;
   return seen;
 }
 

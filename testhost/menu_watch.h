@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ struct OpenedMenu {
   int defaultPosition = -1;
 };
 
-// Starts watching; the next popup menu shown on this thread is recorded and closed.
-void WatchForPopupMenu();
+// Starts watching; the next popup menu shown on this thread is recorded, handed to
+// `onShown` (when given) while still open, and closed.
+void WatchForPopupMenu(std::function<void(HWND popup)> onShown = nullptr);
 // Stops watching; returns what was seen (menu null when none opened).
 OpenedMenu StopWatchingPopupMenu();
 

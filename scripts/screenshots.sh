@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Pictures of the plug-in's dialogs and menu, taken in the test host under Xvfb and
+# Wine, saved as PNG files in docs/ for the README.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/bootstrap.sh
+if ! /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3-pil >/dev/null
+fi
+cmake --preset wine >/dev/null
+cmake --build --preset wine
+shots=$PWD/build/wine/screenshots
+rm -rf "$shots"
+mkdir -p "$shots"
+xvfb-run -a -s '-screen 0 1024x768x24' scripts/run-in-wine.sh build/wine/bin/pemblark_screenshots.exe "Z:$shots"
+mkdir -p docs
+for picture in "$shots"/*.bmp; do
+  name=$(basename "$picture" .bmp)
+  /usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' \
+    "$picture" "docs/$name.png"
+  echo "docs/$name.png"
+done
