@@ -53,3 +53,11 @@ set(PEMBLARK_FUZZ_SECONDS 20 CACHE STRING "How long the test run fuzzes the text
 add_test(NAME track_text_fuzz
          COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzz.sh ${PEMBLARK_FUZZER}
                  ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/track_text ${PEMBLARK_FUZZ_SECONDS})
+
+# The text passes against copying the same bytes (Google Benchmark), optimised and
+# without sanitizers; run by scripts/bench.sh, not by the tests.
+find_package(benchmark REQUIRED)
+add_executable(pemblark_text_bench EXCLUDE_FROM_ALL tests/bench/track_text_bench.cpp nowplaying/track_text.cpp)
+pemblark_strict(pemblark_text_bench)
+target_compile_options(pemblark_text_bench PRIVATE -O2)
+target_link_libraries(pemblark_text_bench PRIVATE pemblark_core benchmark::benchmark)

@@ -36,7 +36,9 @@ target_link_options(iTunes_Pemblark PRIVATE -static -static-libgcc -static-libst
 set_target_properties(iTunes_Pemblark PROPERTIES PREFIX "" OUTPUT_NAME iTunes_Pemblark)
 
 if(PEMBLARK_BUILD STREQUAL "product")
-  target_link_options(iTunes_Pemblark PRIVATE -s)
+  # Small: no unwind tables (nothing throws), unused code dropped, no symbols.
+  target_compile_options(iTunes_Pemblark PRIVATE -Os -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+  target_link_options(iTunes_Pemblark PRIVATE -s -Wl,--gc-sections)
   add_custom_command(TARGET iTunes_Pemblark POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:iTunes_Pemblark> -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/print-size.cmake
     VERBATIM)

@@ -37,6 +37,12 @@ target_link_libraries(pemblark_screenshots PRIVATE pemblark_testhost)
 add_dependencies(pemblark_screenshots iTunes_Pemblark)
 set_target_properties(pemblark_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
+add_executable(pemblark_bench EXCLUDE_FROM_ALL testhost/bench_main.cpp)
+pemblark_strict(pemblark_bench)
+target_link_libraries(pemblark_bench PRIVATE pemblark_testhost)
+add_dependencies(pemblark_bench iTunes_Pemblark)
+set_target_properties(pemblark_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
 set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/about_dialogs_test.cpp
   tests/wine/attach_test.cpp
@@ -44,11 +50,13 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/now_playing_test.cpp
   tests/wine/options_dialog_test.cpp
   tests/wine/popup_menu_test.cpp
+  tests/wine/soak_test.cpp
   tests/wine/tray_tooltip_test.cpp
   tests/wine/visual_handler_test.cpp
   tests/wine/window_mode_test.cpp
 )
-add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES})
+# The soak test cleans its expected texts with the plug-in's own passes.
+add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES} nowplaying/track_text.cpp)
 pemblark_strict(pemblark_wine_tests)
 target_link_libraries(pemblark_wine_tests PRIVATE pemblark_testhost GTest::gtest_main)
 add_dependencies(pemblark_wine_tests iTunes_Pemblark)

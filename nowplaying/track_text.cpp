@@ -18,10 +18,6 @@ bool IsKept(char c, LetterOrDigitTest isLetterOrDigit) {
   return c == Space || c == '-' || c == '&' || isLetterOrDigit(static_cast<unsigned char>(c));
 }
 
-void RemoveCharacterAt(char* text, size_t position) {
-  memmove(text + position, text + position + 1, strlen(text + position + 1) + 1);
-}
-
 }  // namespace
 
 char* NormaliseTrackText(char* text) {
@@ -33,11 +29,17 @@ char* NormaliseTrackText(char* text) {
   memmove(text, text + leading, length - leading + 1);
   if (text[0] == '\0') return text;
 
+  // One pass, reading ahead of writing: of two spaces in a row the first is dropped,
+  // once per position, so a run of n spaces keeps ceil(n/2) of them.
   text[0] = ToUpperAscii(text[0]);
-  for (size_t p = 1; text[p] != '\0'; ++p) {
-    if (text[p] == Space && text[p + 1] == Space) RemoveCharacterAt(text, p);
-    text[p] = text[p - 1] == Space ? ToUpperAscii(text[p]) : ToLowerAscii(text[p]);
+  size_t written = 1;
+  for (size_t read = 1; text[read] != '\0'; ++read) {
+    if (text[read] == Space && text[read + 1] == Space) ++read;
+    char c = text[read];
+    text[written] = text[written - 1] == Space ? ToUpperAscii(c) : ToLowerAscii(c);
+    ++written;
   }
+  text[written] = '\0';
   return text;
 }
 

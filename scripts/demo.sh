@@ -10,6 +10,7 @@ cmake --build --preset product
 mkdir -p dist
 cp build/product/iTunes_Pemblark.dll dist/
 echo "Built dist/iTunes_Pemblark.dll ($(stat -c %s dist/iTunes_Pemblark.dll) bytes)"
+scripts/package.sh
 
 cmake --preset wine >/dev/null
 cmake --build --preset wine

@@ -115,3 +115,33 @@ TEST_F(AttachTest, HookPassesEveryOtherMessageOnUnchanged) {
     EXPECT_EQ(received[i].lParam, 0x00560078);
   }
 }
+
+TEST_F(AttachTest, SecondInitAndCleanupInTheSameModuleWorkLikeTheFirst) {
+  const std::string file = nowPlaying;
+  ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=1\r\nFilePath=" + file + "\r\n"));
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    if (cycle == 1) {
+      AttachPlugin();
+    } else {
+      ASSERT_EQ(host.InitVisual(), HostResult::Ok);  // the module stays loaded between the cycles
+      ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
+    }
+    TrackRecord track = testhost::MakeTrack("song", "artist", "album");
+    ASSERT_EQ(host.Play(&track), HostResult::Ok);
+    EXPECT_EQ(ReadRawFile(file), "Song\r\nArtist\r\nAlbum");
+    SendMessageA(windows.main, WM_COMMAND, 7001, 0);
+    EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    SendMessageA(windows.main, WM_COMMAND, 7001, 0);
+    testhost::ClearRecordedCalls();
+    SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
+    EXPECT_EQ(testhost::TrayCalls().size(), 1u);
+    ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
+    EXPECT_EQ(ReadRawFile(file), "");
+    EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
+    EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
+  }
+  ASSERT_EQ(host.CallEntry(HostCode::Cleanup, nullptr), HostResult::Ok);
+  host.Unload();
+  testhost::PumpMessages(700);
+}

@@ -119,6 +119,14 @@ TEST_F(NowPlayingTest, UnwritablePathWritesNothingAndTheNextPlayRecovers) {
        },
        [&] { CloseHandle(held); }, "old"},
   };
+  // Held open with sharing, as an overlay that reads the file while it is written.
+  HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  PlayTrack("while shared", "", "");
+  EXPECT_EQ(ReadRawFile(path), "While Shared\r\n\r\n");
+  CloseHandle(reader);
+
   for (const Fault& fault : faults) {
     fault.make();
     PlayTrack("during the fault", "", "");

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# What the plug-in costs the player, as ratios against the floor of each job:
+# a play with the file written against a bare write, the main-window hook against
+# an unhooked window (both under Wine, x86-64 build), and the text passes for a
+# 255-character field against copying it (natively, Google Benchmark).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/bootstrap.sh
+cmake --preset native >/dev/null
+cmake --build --preset native --target pemblark_text_bench >/dev/null
+cmake --preset wine >/dev/null
+cmake --build --preset wine --target pemblark_bench >/dev/null
+
+echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores"
+echo
+echo "Under Wine ($(wine --version 2>/dev/null)):"
+xvfb-run -a -s '-screen 0 1024x768x24' scripts/run-in-wine.sh build/wine/bin/pemblark_bench.exe
+echo
+echo "Natively:"
+json=$(mktemp)
+trap 'rm -f "$json"' EXIT
+build/native/pemblark_text_bench --benchmark_min_time=0.5 --benchmark_format=json >"$json" 2>/dev/null
+/usr/bin/python3 - "$json" <<'PY'
+import json, sys
+runs = {b["name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
+passes, copy = runs["TextPasses"], runs["CopySameBytes"]
+print("text passes for a 255-character field: %8.1f ns   copying the same bytes: %6.1f ns   ratio %.0f"
+      % (passes, copy, passes / copy))
+PY
