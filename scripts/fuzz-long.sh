@@ -9,14 +9,16 @@ seconds=${1:-240}
 scripts/bootstrap.sh
 cmake --preset native >/dev/null
 cmake --build --preset native --target track_text_fuzz_target >/dev/null
-fuzzer=build/native/fuzz/track_text_fuzz
-seeds=tests/fuzz/corpus/track_text
-scratch=build/native/fuzz/long-run
+work=$PWD/build/native/fuzz
+fuzzer=$work/track_text_fuzz
+seeds=$PWD/tests/fuzz/corpus/track_text
+scratch=$work/long-run
 rm -rf "$scratch"
 mkdir -p "$scratch"
-"$fuzzer" -max_total_time="$seconds" -timeout=5 -jobs="$(nproc)" -workers="$(nproc)" \
-  -artifact_prefix=build/native/fuzz/ "$scratch" "$seeds" >build/native/fuzz/long-run.log 2>&1 || {
-  echo "the fuzzer stopped with a finding; see build/native/fuzz/long-run.log and fuzz-*.log"
+# The parallel jobs write their logs (fuzz-N.log) into the current folder.
+(cd "$work" && "$fuzzer" -max_total_time="$seconds" -timeout=5 -jobs="$(nproc)" -workers="$(nproc)" \
+  -artifact_prefix="$work/" "$scratch" "$seeds" >"$work/long-run.log" 2>&1) || {
+  echo "the fuzzer stopped with a finding; see $work/long-run.log and $work/fuzz-*.log"
   exit 1
 }
 before=$(ls "$seeds" | wc -l)

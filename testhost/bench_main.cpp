@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/files.h"
 #include "testhost/host_windows.h"
 #include "testhost/import_patch.h"
 #include "testhost/plugin_host.h"
@@ -76,13 +77,6 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-  return true;
-}
 
 // The least any subclass can do: pass every message on.
 WNDPROC twinPrevious;
@@ -100,8 +94,8 @@ int main() {
   setvbuf(stdout, nullptr, _IONBF, 0);
   const std::string file = testhost::ProgramFolder() + "bench-nowplaying.txt";
   const std::string bareFile = testhost::ProgramFolder() + "bench-bare.txt";
-  const std::string settings = testhost::PluginsFolder() + "iTunes_Pemblark_Settings.ini";
-  WriteFileBytes(settings, "[Misc]\r\nPaypal=5\r\nWriteToFile=1\r\nFilePath=" + file + "\r\n");
+  const std::string settings = testhost::SettingsFilePath();
+  testhost::WriteFileBytes(settings, "[Misc]\r\nPaypal=5\r\nWriteToFile=1\r\nFilePath=" + file + "\r\n");
 
   testhost::HostWindows windows;
   testhost::PluginHost host;

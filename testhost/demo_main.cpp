@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "testhost/files.h"
 #include "testhost/host_windows.h"
 #include "testhost/plugin_host.h"
 #include "testhost/recorders.h"
@@ -34,23 +35,6 @@ std::string Visible(const std::string& text) {
   return shown;
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return "<no file>";
-  std::string bytes;
-  char chunk[512];
-  size_t count;
-  while ((count = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
-  fclose(file);
-  return bytes;
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return;
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-}
 
 void PrintRegistration(const testhost::RecordedRequest& request) {
   if (request.bytes.size() < sizeof(VisualRegistrationRequest)) {
@@ -101,8 +85,8 @@ int Fail(const char* what) {
 int main() {
   setvbuf(stdout, nullptr, _IONBF, 0);
   const std::string nowPlaying = testhost::ProgramFolder() + "nowplaying.txt";
-  const std::string settings = testhost::PluginsFolder() + "iTunes_Pemblark_Settings.ini";
-  WriteFileBytes(settings,
+  const std::string settings = testhost::SettingsFilePath();
+  testhost::WriteFileBytes(settings,
                  "[Misc]\r\nWriteToFile=1\r\nFilePath=" + nowPlaying + "\r\nPaypal=5\r\n"
                  "[MiniMode]\r\nAlwaysOnTop=1\r\nShowInTask=0\r\nOpacity=200\r\n");
 
@@ -119,7 +103,7 @@ int main() {
   printf("Visual 'init' -> %d\n", initStatus);
   for (int waited = 0; waited < 2000 && !Hooked(windows.main); waited += 50) testhost::PumpMessages(50);
   printf("Attached to the player's main window: %s\n", Hooked(windows.main) ? "yes" : "NO");
-  printf("Settings: %s\n", Visible(ReadFileBytes(settings)).c_str());
+  printf("Settings: %s\n", Visible(testhost::ReadFileBytes(settings)).c_str());
   PrintWindowState(windows.main);
 
   const char* tracks[][3] = {
@@ -130,12 +114,12 @@ int main() {
   for (const auto& t : tracks) {
     TrackRecord track = testhost::MakeTrack(t[0], t[1], t[2]);
     printf("\nVisual 'vply' -> %d  (\"%s\" / \"%s\" / \"%s\")\n", host.Play(&track), t[0], t[1], t[2]);
-    printf("  now-playing file: \"%s\"\n", Visible(ReadFileBytes(nowPlaying)).c_str());
+    printf("  now-playing file: \"%s\"\n", Visible(testhost::ReadFileBytes(nowPlaying)).c_str());
     printf("  tray tooltip:     \"%s\"\n", Visible(TooltipAfterPointerMove(windows)).c_str());
   }
   printf("\nVisual 'vstp' -> %d\n", host.SendVisual(HostCode::Stop, nullptr));
-  printf("  now-playing file: \"%s\" (%zu bytes)\n", Visible(ReadFileBytes(nowPlaying)).c_str(),
-         ReadFileBytes(nowPlaying).size());
+  printf("  now-playing file: \"%s\" (%zu bytes)\n", Visible(testhost::ReadFileBytes(nowPlaying)).c_str(),
+         testhost::ReadFileBytes(nowPlaying).size());
   printf("  tray tooltip:     \"%s\"\n", TooltipAfterPointerMove(windows).c_str());
 
   const FourCharCode others[] = {HostCode::Idle,   HostCode::SetPosition, HostCode::Enable,     HostCode::Disable,
@@ -153,7 +137,7 @@ int main() {
   printf("The user unticks \"Always on Top\" in the mini window's menu:\n");
   SendMessageA(windows.main, WM_COMMAND, 6001, 0);
   PrintWindowState(windows.main);
-  printf("Settings: %s\n", Visible(ReadFileBytes(settings)).c_str());
+  printf("Settings: %s\n", Visible(testhost::ReadFileBytes(settings)).c_str());
 
   printf("\nVisual 'clr ' -> %d\n", host.CleanupVisual());
   printf("Entry 'clr ' -> %d\n", host.CallEntry(HostCode::Cleanup, nullptr));

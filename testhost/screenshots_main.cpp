@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testhost/dialog_driver.h"
+#include "testhost/files.h"
 #include "testhost/host_windows.h"
 #include "testhost/menu_watch.h"
 #include "testhost/plugin_host.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr DWORD PaintTimeMs = 400;
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-  return true;
-}
 
 // The window as it stands on the screen, as a 24-bit bitmap file.
 bool SaveWindowPicture(HWND window, const std::string& path) {
@@ -59,7 +53,7 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
   std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
   bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
   bytes.append(pixels.data(), pixels.size());
-  bool written = WriteFileBytes(path, bytes);
+  bool written = testhost::WriteFileBytes(path, bytes);
   printf("%s %s\n", written ? "wrote" : "could not write", path.c_str());
   return written;
 }
@@ -75,7 +69,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = std::string(argv[1]) + "\\";
-  WriteFileBytes(testhost::PluginsFolder() + "iTunes_Pemblark_Settings.ini",
+  testhost::WriteFileBytes(testhost::SettingsFilePath(),
                  "[Misc]\r\nWriteToFile=1\r\nFilePath=C:\\Users\\Public\\nowplaying.txt\r\n"
                  "[NormalMode]\r\nAlwaysOnTop=1\r\nOpacity=230\r\n[MiniMode]\r\nShowInTask=0\r\n");
 
@@ -121,6 +115,6 @@ int main(int argc, char** argv) {
   host.CallEntry(HostCode::Cleanup, nullptr);
   host.Unload();
   testhost::DestroyHostWindows(windows);
-  DeleteFileA((testhost::PluginsFolder() + "iTunes_Pemblark_Settings.ini").c_str());
+  DeleteFileA((testhost::SettingsFilePath()).c_str());
   return 0;
 }

@@ -42,7 +42,7 @@ class AboutDialogsTest : public PluginTest {
  protected:
   void AttachWithPromptState(const char* state) {
     if (state != nullptr) {
-      ASSERT_TRUE(WriteRawFile(SettingsFile(), std::string("[Misc]\r\nPaypal=") + state + "\r\n"));
+      ASSERT_TRUE(WriteFileBytes(SettingsFile(), std::string("[Misc]\r\nPaypal=") + state + "\r\n"));
     }
     AttachPlugin();
   }

@@ -11,7 +11,7 @@ class AttachTest : public PluginTest {
     nowPlaying = testhost::ProgramFolder() + "attach-test-nowplaying.txt";
     DeleteFileA(nowPlaying.c_str());
     // Writing off with a path: each attach creates the file empty, which shows when it ran.
-    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\nFilePath=" + nowPlaying + "\r\n"));
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\nFilePath=" + nowPlaying + "\r\n"));
   }
   void TearDown() override {
     PluginTest::TearDown();
@@ -118,7 +118,7 @@ TEST_F(AttachTest, HookPassesEveryOtherMessageOnUnchanged) {
 
 TEST_F(AttachTest, SecondInitAndCleanupInTheSameModuleWorkLikeTheFirst) {
   const std::string file = nowPlaying;
-  ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=1\r\nFilePath=" + file + "\r\n"));
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=1\r\nFilePath=" + file + "\r\n"));
   for (int cycle = 1; cycle <= 2; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     if (cycle == 1) {
@@ -129,7 +129,7 @@ TEST_F(AttachTest, SecondInitAndCleanupInTheSameModuleWorkLikeTheFirst) {
     }
     TrackRecord track = testhost::MakeTrack("song", "artist", "album");
     ASSERT_EQ(host.Play(&track), HostResult::Ok);
-    EXPECT_EQ(ReadRawFile(file), "Song\r\nArtist\r\nAlbum");
+    EXPECT_EQ(ReadFileBytes(file), "Song\r\nArtist\r\nAlbum");
     SendMessageA(windows.main, WM_COMMAND, 7001, 0);
     EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
     SendMessageA(windows.main, WM_COMMAND, 7001, 0);
@@ -137,7 +137,7 @@ TEST_F(AttachTest, SecondInitAndCleanupInTheSameModuleWorkLikeTheFirst) {
     SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
     EXPECT_EQ(testhost::TrayCalls().size(), 1u);
     ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
-    EXPECT_EQ(ReadRawFile(file), "");
+    EXPECT_EQ(ReadFileBytes(file), "");
     EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
     EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
   }

@@ -26,7 +26,7 @@ class NowPlayingTest : public PluginTest {
   }
 
   void Configure(int writeToFile) {
-    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=" + std::to_string(writeToFile) +
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=" + std::to_string(writeToFile) +
                                                  "\r\nFilePath=" + path + "\r\n"));
   }
 
@@ -44,7 +44,7 @@ class NowPlayingTest : public PluginTest {
 TEST_F(NowPlayingTest, PlaysWriteCleanLinesAndStopEmpties) {
   Configure(1);
   AttachPlugin();
-  EXPECT_EQ(ReadRawFile(path), "") << "attach writes the text of no track yet";
+  EXPECT_EQ(ReadFileBytes(path), "") << "attach writes the text of no track yet";
 
   struct Case {
     const char* name;
@@ -60,34 +60,34 @@ TEST_F(NowPlayingTest, PlaysWriteCleanLinesAndStopEmpties) {
   };
   for (const Case& c : cases) {
     PlayTrack(c.name, c.artist, c.album);
-    EXPECT_EQ(ReadRawFile(path), c.file) << "«" << c.name << "»";
+    EXPECT_EQ(ReadFileBytes(path), c.file) << "«" << c.name << "»";
   }
 
   ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
-  EXPECT_EQ(ReadRawFile(path), "");
+  EXPECT_EQ(ReadFileBytes(path), "");
   ASSERT_EQ(host.Play(nullptr), HostResult::Ok);
-  EXPECT_EQ(ReadRawFile(path), "\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "\r\n\r\n");
 
   PlayTrack("x", "y", "z");
   ASSERT_EQ(host.SendVisual(HostCode::HideWindow, nullptr), HostResult::Ok);
-  EXPECT_EQ(ReadRawFile(path), "X\r\nY\r\nZ") << "hiding the visual leaves the file";
+  EXPECT_EQ(ReadFileBytes(path), "X\r\nY\r\nZ") << "hiding the visual leaves the file";
   StopAndUnload();
-  EXPECT_EQ(ReadRawFile(path), "") << "the player's clean-up empties the file";
+  EXPECT_EQ(ReadFileBytes(path), "") << "the player's clean-up empties the file";
 }
 
 TEST_F(NowPlayingTest, ConfiguredPathIsEmptiedAtAttachWhileWritingIsOff) {
-  ASSERT_TRUE(WriteRawFile(path, "an old song\r\n"));
+  ASSERT_TRUE(WriteFileBytes(path, "an old song\r\n"));
   Configure(0);
   AttachPlugin();
-  EXPECT_EQ(ReadRawFile(path), "");
+  EXPECT_EQ(ReadFileBytes(path), "");
   PlayTrack("a song", "an artist", "an album");
-  EXPECT_EQ(ReadRawFile(path), "") << "nothing is written while writing is off";
+  EXPECT_EQ(ReadFileBytes(path), "") << "nothing is written while writing is off";
   StopAndUnload();
 
   DeleteFileA(path.c_str());
   ASSERT_TRUE(host.Load());
   AttachPlugin();
-  EXPECT_EQ(ReadRawFile(path), "") << "a missing file is created empty";
+  EXPECT_EQ(ReadFileBytes(path), "") << "a missing file is created empty";
 }
 
 TEST_F(NowPlayingTest, UnwritablePathWritesNothingAndTheNextPlayRecovers) {
@@ -113,7 +113,7 @@ TEST_F(NowPlayingTest, UnwritablePathWritesNothingAndTheNextPlayRecovers) {
        [&] { RemoveDirectoryA(path.c_str()); }, "<no file>"},
       {"held open without sharing",
        [&] {
-         WriteRawFile(path, "old");
+         WriteFileBytes(path, "old");
          held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
          ASSERT_NE(held, INVALID_HANDLE_VALUE);
        },
@@ -124,7 +124,7 @@ TEST_F(NowPlayingTest, UnwritablePathWritesNothingAndTheNextPlayRecovers) {
                               OPEN_ALWAYS, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   PlayTrack("while shared", "", "");
-  EXPECT_EQ(ReadRawFile(path), "While Shared\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "While Shared\r\n\r\n");
   CloseHandle(reader);
 
   for (const Fault& fault : faults) {
@@ -132,9 +132,9 @@ TEST_F(NowPlayingTest, UnwritablePathWritesNothingAndTheNextPlayRecovers) {
     PlayTrack("during the fault", "", "");
     ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
     fault.mend();
-    EXPECT_EQ(ReadRawFile(path), fault.leftBehind) << fault.what;
+    EXPECT_EQ(ReadFileBytes(path), fault.leftBehind) << fault.what;
     PlayTrack("after the fault", "", "");
-    EXPECT_EQ(ReadRawFile(path), "After The Fault\r\n\r\n") << fault.what;
+    EXPECT_EQ(ReadFileBytes(path), "After The Fault\r\n\r\n") << fault.what;
   }
   EXPECT_TRUE(testhost::MessageBoxCalls().empty());
 }

@@ -38,9 +38,9 @@ bool IsLayered(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_E
 class OptionsDialogTest : public PluginTest {
  protected:
   void AttachWith(const std::string& settings, const std::string& misc = "") {
-    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\n" + misc + settings));
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n" + misc + settings));
     AttachPlugin();
-    before = ReadRawFile(SettingsFile());
+    before = ReadFileBytes(SettingsFile());
   }
 
   // Opens the dialog from the menu and runs `script` in it; the dialog must be closed by then.
@@ -91,7 +91,7 @@ TEST_F(OptionsDialogTest, ShowsTheStoredSettingsWithTheCurrentModesSliderEnabled
     EXPECT_FALSE(testhost::IsEnabled(dialog, NormalSlider));
     testhost::Click(dialog, Cancel);
   });
-  EXPECT_EQ(ReadRawFile(SettingsFile()), before);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
 }
 
 TEST_F(OptionsDialogTest, SaveStoresEveryOptionInOrderAndApplies) {
@@ -105,7 +105,7 @@ TEST_F(OptionsDialogTest, SaveStoresEveryOptionInOrderAndApplies) {
     EXPECT_EQ(AlphaOf(windows.main), 0) << "the preview follows the slider";
     testhost::Click(dialog, Save);
   });
-  EXPECT_EQ(ReadRawFile(SettingsFile()),
+  EXPECT_EQ(ReadFileBytes(SettingsFile()),
             "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\n"
             "[MiniMode]\r\nAlwaysOnTop=1\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n"
             "[NormalMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=0\r\nOpacity=0\r\n");
@@ -132,7 +132,7 @@ TEST_F(OptionsDialogTest, CancelAndCloseUndoThePreviewAndStoreNothing) {
     EXPECT_EQ(AlphaOf(windows.main), 200);
     EXPECT_FALSE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
   }
-  EXPECT_EQ(ReadRawFile(SettingsFile()), before);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
 }
 
 TEST_F(OptionsDialogTest, OpaqueWindowStaysDrawnWhileTheDialogIsOpen) {
@@ -165,7 +165,7 @@ TEST_F(OptionsDialogTest, EscAndEnterLeaveTheDialogOpen) {
     EndDialog(dialog, 0);
     printf("end %lu\n", GetTickCount() - t);
   });
-  EXPECT_EQ(ReadRawFile(SettingsFile()), before);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
 }
 
 TEST_F(OptionsDialogTest, DefaultsShowTheDefaultsAndStoreNothing) {
@@ -188,7 +188,7 @@ TEST_F(OptionsDialogTest, DefaultsShowTheDefaultsAndStoreNothing) {
     EXPECT_TRUE(testhost::IsEnabled(dialog, Browse));
     testhost::Click(dialog, Cancel);
   });
-  EXPECT_EQ(ReadRawFile(SettingsFile()), before);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
   EXPECT_EQ(AlphaOf(windows.main), 20);
 }
 

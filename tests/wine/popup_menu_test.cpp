@@ -14,7 +14,7 @@ class PopupMenuTest : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[MiniMode]\r\nShowInTask=0\r\n"));
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[MiniMode]\r\nShowInTask=0\r\n"));
   }
 
   // A right-click at client (x, y): which menu opened, or whether the player got it.

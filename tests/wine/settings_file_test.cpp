@@ -60,7 +60,7 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
 }
 
 TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
-  ASSERT_TRUE(WriteRawFile(SettingsFile(),
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(),
                "[MiniMode]\r\nAlwaysOnTop=yes\r\nHideOnMin=-1\r\nShowInTask=0\r\nOpacity=0\r\n"
                "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin= +7\r\nShowInTask=abc\r\nOpacity=300\r\n"
                "[Misc]\r\nWriteToFile=4294967296\r\nFilePath=C:\\np.txt\r\nPaypal=-1\r\n"));
@@ -71,7 +71,7 @@ TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
   EXPECT_STREQ(OutputSettings.OutputPath, "C:\\np.txt");
   EXPECT_EQ(ReadPromptState(), -1);
 
-  ASSERT_TRUE(WriteRawFile(SettingsFile(), "[NormalMode]\r\nOpacity=-20\r\n[Misc]\r\nWriteToFile=2\r\nFilePath=C:\\np.txt\r\n"));
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[NormalMode]\r\nOpacity=-20\r\n[Misc]\r\nWriteToFile=2\r\nFilePath=C:\\np.txt\r\n"));
   LoadAll();
   ExpectMode(MiniSettings, {0, 0, 1, 255}, "mini, section missing");
   ExpectMode(NormalSettings, {0, 0, 1, -20}, "normal, keys missing");
@@ -80,19 +80,19 @@ TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
 
 TEST_F(SettingsFileTest, WritingWithoutAPathLoadsDisabled) {
   for (const char* misc : {"WriteToFile=1\r\nFilePath=\r\n", "WriteToFile=1\r\n"}) {
-    ASSERT_TRUE(WriteRawFile(SettingsFile(), std::string("[Misc]\r\n") + misc));
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), std::string("[Misc]\r\n") + misc));
     LoadOutputSettings();
     EXPECT_EQ(OutputSettings.WriteEnabled, 0) << misc;
     EXPECT_STREQ(OutputSettings.OutputPath, "") << misc;
   }
-  EXPECT_NE(ReadRawFile(SettingsFile()).find("WriteToFile=1"), std::string::npos) << "the stored value changed";
+  EXPECT_NE(ReadFileBytes(SettingsFile()).find("WriteToFile=1"), std::string::npos) << "the stored value changed";
 }
 
 TEST_F(SettingsFileTest, LongValuesAreCutToTheReadSize) {
   // The 1 after 49 zeros is past the read size, so the opacity reads as 0, which is 255.
   std::string cutOpacity = std::string(49, '0') + "1";
   std::string longPath = "C:\\" + std::string(300, 'p');
-  ASSERT_TRUE(WriteRawFile(SettingsFile(), "[MiniMode]\r\nOpacity=" + cutOpacity + "\r\nHideOnMin=" + std::string(60, '1') +
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[MiniMode]\r\nOpacity=" + cutOpacity + "\r\nHideOnMin=" + std::string(60, '1') +
                                    "\r\n[Misc]\r\nWriteToFile=1\r\nFilePath=" + longPath + "\r\n"));
   LoadAll();
   EXPECT_EQ(MiniSettings.Opacity, 255);
@@ -107,7 +107,7 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
   WriteFlag(SettingsSection::NormalMode, SettingsKey::ShowInTask, 0);
   WriteFlag(SettingsSection::NormalMode, SettingsKey::HideOnMin, 7);
   WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
-  EXPECT_EQ(ReadRawFile(SettingsFile()),
+  EXPECT_EQ(ReadFileBytes(SettingsFile()),
             "[MiniMode]\r\nAlwaysOnTop=1\r\n"
             "[NormalMode]\r\nShowInTask=0\r\nHideOnMin=0\r\n"
             "[Misc]\r\nPaypal=5\r\n");

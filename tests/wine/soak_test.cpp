@@ -110,7 +110,7 @@ class SoakTest : public PluginTest {
 
   void CheckFile() {
     if (!watchingFile) return;
-    ASSERT_EQ(ReadRawFile(soakFile), writing ? expectedFile : "");
+    ASSERT_EQ(ReadFileBytes(soakFile), writing ? expectedFile : "");
   }
 
   void OtherVisualMessage() {
@@ -188,7 +188,7 @@ class SoakTest : public PluginTest {
     }
     ini += std::string("[Misc]\r\nWriteToFile=") + writeValue + "\r\nFilePath=" + path + "\r\nPaypal=" + Pick(prompts) +
            "\r\n";
-    ASSERT_TRUE(WriteRawFile(SettingsFile(), ini));
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), ini));
     watchingFile = path == soakFile;
     bool on = strcmp(writeValue, "1") == 0 || strcmp(writeValue, "-1") == 0;
     writing = watchingFile && on;

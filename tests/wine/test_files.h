@@ -1,33 +1,12 @@
 // Files the tests prepare and inspect byte for byte.
 #pragma once
 
-#include <stdio.h>
-#include <windows.h>
-
 #include <string>
 
-#include "testhost/plugin_host.h"
+#include "testhost/files.h"
 
-inline std::string SettingsFile() { return testhost::PluginsFolder() + "iTunes_Pemblark_Settings.ini"; }
+using testhost::FileExists;
+using testhost::ReadFileBytes;
+using testhost::WriteFileBytes;
 
-inline bool WriteRawFile(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
-  return true;
-}
-
-// The file's bytes, or "<no file>".
-inline std::string ReadRawFile(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return "<no file>";
-  std::string bytes;
-  char chunk[512];
-  size_t count;
-  while ((count = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
-  fclose(file);
-  return bytes;
-}
-
-inline bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline std::string SettingsFile() { return testhost::SettingsFilePath(); }

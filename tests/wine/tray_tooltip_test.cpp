@@ -10,7 +10,7 @@ class TrayTooltipTest : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\n"));
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n"));
     AttachPlugin();
     testhost::ClearRecordedCalls();
   }

@@ -62,6 +62,7 @@ TEST_F(PluginTest, AnswersEveryVisualMessageWithItsStatus) {
 TEST_F(PluginTest, InitStoresTheStateAndCleanupAnswersOk) {
   StartPlugin();
   EXPECT_TRUE(AllZero(&StateOf(host).track, sizeof(TrackRecord)));
+  EXPECT_EQ(host.Handler()(HostCode::Init, nullptr, nullptr), HostResult::NotHandled) << "no record to store the state in";
   EXPECT_EQ(host.CleanupVisual(), HostResult::Ok);
 }
 

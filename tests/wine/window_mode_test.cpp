@@ -19,7 +19,7 @@ bool IsTopmost(HWND window) { return (ExStyleOf(window) & WS_EX_TOPMOST) != 0; }
 class WindowModeTest : public PluginTest {
  protected:
   void AttachWith(const std::string& settings) {
-    ASSERT_TRUE(WriteRawFile(SettingsFile(), "[Misc]\r\nPaypal=5\r\n" + settings));
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n" + settings));
     AttachPlugin();
   }
 
@@ -101,5 +101,5 @@ TEST_F(WindowModeTest, TaskbarButtonComesBackWithoutTheAppWindowBit) {
   DWORD style = ExStyleOf(windows.main);
   EXPECT_FALSE(style & WS_EX_TOOLWINDOW);
   EXPECT_FALSE(style & WS_EX_APPWINDOW);
-  EXPECT_EQ(ReadRawFile(SettingsFile()).find("ShowInTask=1") != std::string::npos, true);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()).find("ShowInTask=1") != std::string::npos, true);
 }
