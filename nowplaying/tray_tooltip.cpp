@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "host/host_windows.h"
 #include "nowplaying/now_playing.h"
 #include "platform/bounded_text.h"
 
@@ -13,9 +14,6 @@ WNDPROC PreviousTrayProc;
 
 namespace {
 
-constexpr char HostWindowClass[] = "iTunes";
-constexpr char MainWindowTitle[] = "iTunes";
-constexpr char EqualizerTitle[] = "Equalizer";
 constexpr int WindowTextBufferSize = 255;
 constexpr int TooltipCopySize = 256;
 // The first version of the icon data record holds 64 bytes of tooltip.

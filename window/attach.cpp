@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "dialogs/dialogs.h"
+#include "host/host_windows.h"
 #include "nowplaying/now_playing.h"
 #include "nowplaying/tray_tooltip.h"
 #include "platform/host_window_ops_win32.h"
@@ -16,8 +17,6 @@ WNDPROC PreviousMainProc;
 int AttachDone;
 
 namespace {
-
-constexpr char HostWindowClass[] = "iTunes";
 
 static_assert(std::is_same<decltype(&AttachTimerProc), TIMERPROC>::value, "timer callback");
 static_assert(std::is_same<decltype(&MainWindowHookProc), WNDPROC>::value, "window procedure");
