@@ -127,14 +127,13 @@ TEST_F(PopupMenuTest, CheckItemsToggleStoreAndApply) {
   };
   for (const Case& c : cases) {
     bool mini = c.id < 7000;
-    int clickX = mini ? 100 : 100;
     SetOuterSize(640, mini ? 60 : 420);
     for (bool on : {!c.storedOn, c.storedOn}) {
       testhost::ClearHostMessages();
       SendMessageA(windows.main, WM_COMMAND, c.id, 0);
       EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_COMMAND), 1u) << "the player sees the command too";
       EXPECT_EQ(Setting(c.section, c.key), on ? "1" : "0") << c.id;
-      EXPECT_EQ(Checked(clickX, 0, c.id), on) << c.id;
+      EXPECT_EQ(Checked(100, 0, c.id), on) << c.id;  // in the top strip at either size
     }
   }
 }

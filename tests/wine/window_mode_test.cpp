@@ -101,5 +101,5 @@ TEST_F(WindowModeTest, TaskbarButtonComesBackWithoutTheAppWindowBit) {
   DWORD style = ExStyleOf(windows.main);
   EXPECT_FALSE(style & WS_EX_TOOLWINDOW);
   EXPECT_FALSE(style & WS_EX_APPWINDOW);
-  EXPECT_EQ(ReadFileBytes(SettingsFile()).find("ShowInTask=1") != std::string::npos, true);
+  EXPECT_NE(ReadFileBytes(SettingsFile()).find("ShowInTask=1"), std::string::npos);
 }
