@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "platform/bounded_text.h"
-#include "platform/host_window_ops_win32.h"
+#include "platform/host_window_ops.h"
 #include "resources/identity.h"
 #include "resources/resource.h"
 #include "settings/setting_number.h"
@@ -68,7 +68,7 @@ HWND CurrentModeSlider() { return IsMiniMode == 1 ? MiniOpacitySlider : NormalOp
 
 void PreviewOpacity(HWND slider) {
   LRESULT position = SendMessageA(slider, TBM_GETPOS, 0, 0);
-  if (LayeredAttributesFn != nullptr) LayeredAttributesFn(HostMainWindow, 0, static_cast<BYTE>(position & 0xFF), LWA_ALPHA);
+  WindowOps->SetOpacity(HostMainWindow, static_cast<uint8_t>(position & 0xFF));
 }
 
 void WriteSliderPosition(HWND slider, const char* section) {
@@ -88,11 +88,8 @@ void ShowModeSettings(HWND dialog, const ModeSettings& settings, int onTop, int 
 void PrepareOpacityPreview() {
   const ModeSettings& current = CurrentModeSettings();
   if (current.Opacity != OpacityMaximum) return;
-  LONG style = GetWindowLongA(HostMainWindow, GWL_EXSTYLE);
-  SetWindowLongA(HostMainWindow, GWL_EXSTYLE, style | WS_EX_LAYERED);
-  if (LayeredAttributesFn != nullptr) {
-    LayeredAttributesFn(HostMainWindow, 0, static_cast<BYTE>(current.Opacity & 0xFF), LWA_ALPHA);
-  }
+  WindowOps->SetExStyle(HostMainWindow, WindowOps->GetExStyle(HostMainWindow) | ExStyle::Layered);
+  WindowOps->SetOpacity(HostMainWindow, static_cast<uint8_t>(current.Opacity & 0xFF));
 }
 
 INT_PTR OnInitDialog(HWND dialog) {
