@@ -5,6 +5,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   dialogs/about_dialogs.cpp
   dialogs/options_dialog.cpp
   dialogs/placement.cpp
+  host/module_unload.cpp
   host/plugin_entry.cpp
   host/visual_handler.cpp
   nowplaying/now_playing.cpp
@@ -12,6 +13,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   nowplaying/tray_tooltip.cpp
   platform/host_window_ops_win32.cpp
   platform/text_class.cpp
+  platform/window_subclass.cpp
   settings/setting_number.cpp
   settings/settings_file.cpp
   settings/settings_model.cpp

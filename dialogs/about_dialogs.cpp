@@ -8,6 +8,7 @@
 
 #include <type_traits>
 
+#include "platform/this_module.h"
 #include "resources/identity.h"
 #include "resources/resource.h"
 #include "settings/settings_file.h"
@@ -41,8 +42,6 @@ HBRUSH AboutBackground;
 
 const int AboutLinks[] = {IDC_DONATE_LINK, IDC_ABOUT_MAKER_LINK};
 const int DonationLinks[] = {IDC_DONATE_LINK};
-
-HINSTANCE PluginModule() { return GetModuleHandleA(PEMBLARK_MODULE_FILE_NAME); }
 
 void OpenWebPage(HWND owner, const char* address) {
   ShellExecuteA(owner, nullptr, address, nullptr, nullptr, SW_SHOWMAXIMIZED);
@@ -127,7 +126,7 @@ void ShowLinkCursor(HWND control) {
 }
 
 void OpenAboutDialog() {
-  DialogBoxParamA(PluginModule(), MAKEINTRESOURCEA(IDD_ABOUT), HostMainWindow, AboutDialogProc, 0);
+  DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_ABOUT), HostMainWindow, AboutDialogProc, 0);
 }
 
 void OpenDonationPage() { OpenWebPage(HostMainWindow, DonationUrl); }
@@ -135,7 +134,7 @@ void OpenDonationPage() { OpenWebPage(HostMainWindow, DonationUrl); }
 void MaybeShowDonationPrompt() {
   int32_t state = ReadPromptState();
   if (state < PromptDueFirst || state > PromptDueLast) return;
-  DialogBoxParamA(PluginModule(), MAKEINTRESOURCEA(IDD_DONATION), HostMainWindow, DonationDialogProc, 0);
+  DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_DONATION), HostMainWindow, DonationDialogProc, 0);
 }
 
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {

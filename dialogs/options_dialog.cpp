@@ -14,7 +14,7 @@
 
 #include "platform/bounded_text.h"
 #include "platform/host_window_ops.h"
-#include "resources/identity.h"
+#include "platform/this_module.h"
 #include "resources/resource.h"
 #include "settings/setting_number.h"
 #include "settings/settings_file.h"
@@ -193,7 +193,8 @@ void ChooseOutputFile(HWND owner, char* path) {
   request.lpstrFilter = OutputFileFilter;
   request.lpstrFile = path;
   request.nMaxFile = MAX_PATH;
-  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
+  // The player's relative paths depend on its current folder, which browsing would change.
+  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   request.lpstrDefExt = OutputFileDefaultExtension;
   if (!GetSaveFileNameA(&request)) path[0] = '\0';
 }
@@ -202,8 +203,7 @@ void OpenOptionsDialog() {
   // The sliders are trackbars, a class the player may not have registered.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  DialogBoxParamA(GetModuleHandleA(PEMBLARK_MODULE_FILE_NAME), MAKEINTRESOURCEA(IDD_OPTIONS), HostMainWindow,
-                  OptionsDialogProc, 0);
+  DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_OPTIONS), HostMainWindow, OptionsDialogProc, 0);
 }
 
 INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

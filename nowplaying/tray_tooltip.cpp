@@ -8,11 +8,11 @@
 #include "host/host_windows.h"
 #include "nowplaying/now_playing.h"
 #include "platform/bounded_text.h"
-
-HWND TrayOwnerWindow;
-WNDPROC PreviousTrayProc;
+#include "platform/window_subclass.h"
 
 namespace {
+
+WindowSubclass TrayOwnerHook;
 
 constexpr int WindowTextBufferSize = 255;
 constexpr int TooltipCopySize = 256;
@@ -32,7 +32,7 @@ bool IsPointerMoveOverIcon(UINT message, LPARAM lParam) {
 }  // namespace
 
 void HookTrayOwner() {
-  if (PreviousTrayProc == nullptr) EnumWindows(FindTrayOwnerProc, 0);
+  if (TrayOwnerHook.previous == nullptr) EnumWindows(FindTrayOwnerProc, 0);
 }
 
 BOOL CALLBACK FindTrayOwnerProc(HWND window, LPARAM /*lParam*/) {
@@ -40,9 +40,7 @@ BOOL CALLBACK FindTrayOwnerProc(HWND window, LPARAM /*lParam*/) {
   if (GetClassNameA(window, text, sizeof text) == 0 || strcmp(text, HostWindowClass) != 0) return TRUE;
   if (GetWindowTextA(window, text, sizeof text) == 0) text[0] = '\0';
   if (strcmp(text, MainWindowTitle) == 0 || strcmp(text, EqualizerTitle) == 0) return TRUE;
-  TrayOwnerWindow = window;
-  PreviousTrayProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TrayOwnerHookProc)));
+  InstallSubclass(TrayOwnerHook, window, TrayOwnerHookProc);
   return FALSE;
 }
 
@@ -51,7 +49,7 @@ LRESULT CALLBACK TrayOwnerHookProc(HWND window, UINT message, WPARAM wParam, LPA
     TooltipDirty = 0;
     UpdateTrayTooltip(TooltipText, wParam);
   }
-  return CallWindowProcA(PreviousTrayProc, window, message, wParam, lParam);
+  return CallPreviousProc(TrayOwnerHook, window, message, wParam, lParam);
 }
 
 void UpdateTrayTooltip(const char* text, WPARAM iconId) {
@@ -61,16 +59,11 @@ void UpdateTrayTooltip(const char* text, WPARAM iconId) {
   NOTIFYICONDATAA icon;
   memset(&icon, 0, sizeof icon);
   icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
-  icon.hWnd = TrayOwnerWindow;
+  icon.hWnd = TrayOwnerHook.window;
   icon.uID = LOWORD(iconId);
   icon.uFlags = NIF_TIP;
   CopyTextBounded(icon.szTip, FirstVersionTipSize, copy);
   Shell_NotifyIconA(NIM_MODIFY, &icon);
 }
 
-void UnhookTrayOwner() {
-  if (PreviousTrayProc == nullptr) return;
-  SetWindowLongPtrA(TrayOwnerWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousTrayProc));
-  PreviousTrayProc = nullptr;
-  TrayOwnerWindow = nullptr;
-}
+void UnhookTrayOwner() { RemoveSubclass(TrayOwnerHook); }

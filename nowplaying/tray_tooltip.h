@@ -7,9 +7,6 @@
 
 constexpr UINT TrayCallbackMessage = 0x8006;
 
-extern HWND TrayOwnerWindow;
-extern WNDPROC PreviousTrayProc;
-
 void HookTrayOwner();
 BOOL CALLBACK FindTrayOwnerProc(HWND window, LPARAM lParam);
 LRESULT CALLBACK TrayOwnerHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,7 +4,6 @@
 #define PEMBLARK_IDENTITY_H
 
 #define PEMBLARK_PLUGIN_NAME "iTunes_Pemblark"
-#define PEMBLARK_MODULE_FILE_NAME "iTunes_Pemblark.dll"
 
 #define PEMBLARK_VERSION_BINARY 1, 3, 0, 0
 #define PEMBLARK_VERSION_TEXT "1, 3, 0, 0"

@@ -78,15 +78,13 @@ double Median(std::vector<double> values) {
 }
 
 
-// The least any subclass can do: pass every message on.
+// The least any subclass of the player's Unicode windows can do: pass every message on.
 WNDPROC twinPrevious;
 LRESULT CALLBACK PassEverythingOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcA(twinPrevious, window, message, wParam, lParam);
+  return CallWindowProcW(twinPrevious, window, message, wParam, lParam);
 }
 
-bool Hooked(HWND window) {
-  return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) != testhost::HostWindowProc();
-}
+bool Hooked(HWND window) { return !testhost::HasPlayersOwnProcedure(window); }
 
 }  // namespace
 
@@ -131,7 +129,7 @@ int main() {
   HWND subclassed = CreateWindowExA(WS_EX_APPWINDOW, testhost::HostWindowClass, "Subclassed twin", WS_OVERLAPPEDWINDOW,
                                     60, 60, 640, 420, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   twinPrevious = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PassEverythingOn)));
+      SetWindowLongPtrW(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PassEverythingOn)));
 
   std::vector<double> plays, bareWrites, hooked, unhooked, bareSubclass;
   unsigned long playAllocations = 0;
@@ -171,7 +169,7 @@ int main() {
          Rounds * PlaysPerRound, hookAllocations, Rounds * MessagesPerRound);
 
   DestroyWindow(twin);
-  SetWindowLongPtrA(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(twinPrevious));
+  SetWindowLongPtrW(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(twinPrevious));
   DestroyWindow(subclassed);
   host.CleanupVisual();
   host.CallEntry(HostCode::Cleanup, nullptr);

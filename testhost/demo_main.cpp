@@ -71,9 +71,7 @@ std::string TooltipAfterPointerMove(const testhost::HostWindows& windows) {
   return testhost::TrayCalls().empty() ? "<unchanged>" : testhost::TrayCalls().back().tip;
 }
 
-bool Hooked(HWND window) {
-  return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) != testhost::HostWindowProc();
-}
+bool Hooked(HWND window) { return !testhost::HasPlayersOwnProcedure(window); }
 
 int Fail(const char* what) {
   printf("demo failed: %s\n", what);

@@ -1,5 +1,6 @@
 // The player's windows, as the plug-in finds them: three top-level windows of class
-// "iTunes" (the main window, the equalizer and the owner of the tray icon).
+// "iTunes" (the main window, the equalizer and the owner of the tray icon). Like the
+// player's own, they are Unicode windows unless a test asks for ANSI ones.
 #pragma once
 
 #include <windows.h>
@@ -32,17 +33,18 @@ struct HostMessage {
   LPARAM lParam;
 };
 
-bool CreateHostWindows(HostWindows& windows);
-// The main window alone (shown, with a taskbar button), for a player that creates it late.
-bool CreateMainWindow(HostWindows& windows);
+enum class WindowKind { Unicode, Ansi };
+
+bool CreateHostWindows(HostWindows& windows, WindowKind kind = WindowKind::Unicode);
 void DestroyHostWindows(HostWindows& windows);
 
 void SetMainWindowEnabled(const HostWindows& windows, bool enabled);
 // Outer size in pixels; a height under 70 is the player's mini mode.
 void ResizeMainWindow(const HostWindows& windows, int width, int height);
 
-// The player's own window procedure, which the plug-in's hooks must pass messages on to.
-WNDPROC HostWindowProc();
+// Whether the window has the player's own procedure again (or still), that is no
+// hook of the plug-in's is installed on it.
+bool HasPlayersOwnProcedure(HWND window);
 
 // What the player's own procedure has received, oldest first.
 const std::vector<HostMessage>& HostMessages();

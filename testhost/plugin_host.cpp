@@ -21,8 +21,8 @@ PluginHost::PluginHost() = default;
 
 PluginHost::~PluginHost() { Unload(); }
 
-bool PluginHost::Load() {
-  std::string path = PluginsFolder() + PluginFileName;
+bool PluginHost::Load(const std::string& fileName) {
+  std::string path = PluginsFolder() + fileName;
   module_ = LoadLibraryA(path.c_str());
   if (module_ == nullptr) {
     lastError_ = "LoadLibraryA(" + path + ") failed with error " + std::to_string(GetLastError());

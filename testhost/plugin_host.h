@@ -28,8 +28,9 @@ class PluginHost {
   PluginHost(const PluginHost&) = delete;
   PluginHost& operator=(const PluginHost&) = delete;
 
-  // Loads the module by full path; false (with the reason in LastError) when it cannot.
-  bool Load();
+  // Loads the module from the Plug-Ins folder by full path; false (with the reason in
+  // LastError) when it cannot.
+  bool Load(const std::string& fileName = PluginFileName);
   // Frees the module. The host's windows must keep working afterwards.
   void Unload();
   bool Loaded() const { return module_ != nullptr; }

@@ -16,6 +16,7 @@ std::vector<TrayCall> trayCalls;
 std::vector<ShellExecuteCall> shellExecutes;
 std::vector<SaveFileCall> saveFiles;
 std::string saveFileAnswer;
+bool realSaveFileDialog = false;
 bool popupMenusFail = false;
 
 std::string TextOrNull(const char* text) { return text != nullptr ? text : "<null>"; }
@@ -47,6 +48,7 @@ BOOL WINAPI AnswerGetSaveFileName(OPENFILENAMEA* request) {
   saveFiles.push_back(SaveFileCall{request->lStructSize, request->hwndOwner, FilterParts(request->lpstrFilter),
                                    request->lpstrFile != nullptr ? request->lpstrFile : "<null>", request->nMaxFile,
                                    request->Flags, TextOrNull(request->lpstrDefExt)});
+  if (realSaveFileDialog) return GetSaveFileNameA(request);
   if (saveFileAnswer.empty() || saveFileAnswer.size() >= request->nMaxFile) return FALSE;
   memcpy(request->lpstrFile, saveFileAnswer.c_str(), saveFileAnswer.size() + 1);
   return TRUE;
@@ -74,6 +76,7 @@ const std::vector<TrayCall>& TrayCalls() { return trayCalls; }
 const std::vector<ShellExecuteCall>& ShellExecuteCalls() { return shellExecutes; }
 const std::vector<SaveFileCall>& SaveFileCalls() { return saveFiles; }
 void AnswerSaveFile(const std::string& path) { saveFileAnswer = path; }
+void OpenRealSaveFileDialog() { realSaveFileDialog = true; }
 
 void ClearRecordedCalls() {
   messageBoxes.clear();
@@ -81,6 +84,7 @@ void ClearRecordedCalls() {
   shellExecutes.clear();
   saveFiles.clear();
   saveFileAnswer.clear();
+  realSaveFileDialog = false;
 }
 
 void FailCreatePopupMenu(bool fail) { popupMenusFail = fail; }

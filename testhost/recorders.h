@@ -51,6 +51,8 @@ const std::vector<ShellExecuteCall>& ShellExecuteCalls();
 const std::vector<SaveFileCall>& SaveFileCalls();
 // What the user picks in the next save-file dialogs; empty for Cancel.
 void AnswerSaveFile(const std::string& path);
+// Lets the next save-file dialogs really open (still recorded), for a test to drive.
+void OpenRealSaveFileDialog();
 void ClearRecordedCalls();
 
 // Makes the module's CreatePopupMenu fail, as on a system out of menu resources.

@@ -9,11 +9,11 @@
 #include "nowplaying/now_playing.h"
 #include "nowplaying/tray_tooltip.h"
 #include "platform/host_window_ops_win32.h"
+#include "platform/window_subclass.h"
 #include "settings/settings_file.h"
 #include "window/popup_menus.h"
 #include "window/window_mode.h"
 
-WNDPROC PreviousMainProc;
 int AttachDone;
 
 namespace {
@@ -21,18 +21,23 @@ namespace {
 static_assert(std::is_same<decltype(&AttachTimerProc), TIMERPROC>::value, "timer callback");
 static_assert(std::is_same<decltype(&MainWindowHookProc), WNDPROC>::value, "window procedure");
 
-// The running attach timer. With no main window at start the timer belongs to the
-// thread, and the system chooses its identifier.
-HWND AttachTimerWindow;
+WindowSubclass MainWindowHook;
+
+// The attach timer belongs to the thread and the system chooses its identifier: a
+// timer set on the player's window could replace, and later kill, one of its own.
 UINT_PTR RunningAttachTimer;
 
 void StopAttachTimer() {
-  if (RunningAttachTimer != 0) KillTimer(AttachTimerWindow, RunningAttachTimer);
+  if (RunningAttachTimer != 0) KillTimer(nullptr, RunningAttachTimer);
   RunningAttachTimer = 0;
-  AttachTimerWindow = nullptr;
 }
 
-HWND FindMainWindow() { return FindWindowA(HostWindowClass, nullptr); }
+// The equalizer shares the main window's class and may lie above it, so the title
+// decides; a player whose main window has another title is found by class alone.
+HWND FindMainWindow() {
+  HWND window = FindWindowA(HostWindowClass, MainWindowTitle);
+  return window != nullptr ? window : FindWindowA(HostWindowClass, nullptr);
+}
 
 void InitialiseCommonControls() {
   INITCOMMONCONTROLSEX controls;
@@ -48,17 +53,15 @@ void HookMainWindow() {
     return;
   }
   // A second attach without a detach in between must not hook the hook itself.
-  if (PreviousMainProc != nullptr) return;
-  PreviousMainProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(HostMainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MainWindowHookProc)));
-  if (PreviousMainProc == nullptr) {
+  if (MainWindowHook.previous != nullptr) return;
+  if (!InstallSubclass(MainWindowHook, HostMainWindow, MainWindowHookProc)) {
     MessageBoxA(nullptr, "An Error Occured Subclassing the iTunes window, Please report this error", "Plugin Error",
                 MB_ICONERROR);
   }
 }
 
 LRESULT PassOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcA(PreviousMainProc, window, message, wParam, lParam);
+  return CallPreviousProc(MainWindowHook, window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -67,8 +70,7 @@ void StartAttach() {
   AttachDone = 0;
   StopAttachTimer();
   HostMainWindow = FindMainWindow();
-  AttachTimerWindow = HostMainWindow;
-  RunningAttachTimer = SetTimer(HostMainWindow, AttachTimerId, AttachTimerPeriod, AttachTimerProc);
+  RunningAttachTimer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
 }
 
 VOID CALLBACK AttachTimerProc(HWND /*window*/, UINT message, UINT_PTR /*id*/, DWORD /*time*/) {
@@ -124,9 +126,6 @@ void DetachFromHost() {
   AttachDone = 1;
   StopAttachTimer();
   UnhookTrayOwner();
-  if (PreviousMainProc != nullptr) {
-    SetWindowLongPtrA(HostMainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousMainProc));
-    PreviousMainProc = nullptr;
-  }
+  RemoveSubclass(MainWindowHook);
   DestroyPopupMenus();
 }

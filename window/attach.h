@@ -4,10 +4,8 @@
 
 #include <windows.h>
 
-constexpr UINT_PTR AttachTimerId = 6548;
 constexpr UINT AttachTimerPeriod = 500;
 
-extern WNDPROC PreviousMainProc;
 extern int AttachDone;
 
 void StartAttach();
@@ -15,4 +13,6 @@ VOID CALLBACK AttachTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time
 void AttachToHost();
 void ReloadSettings();
 LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Also run when the module is unloaded without the player's clean-up message, so
+// that no window or timer is left calling into freed code.
 void DetachFromHost();

@@ -87,6 +87,7 @@ TEST_F(WindowModeTest, DroppingTheTaskbarButtonDropsTheAppWindowBitForGood) {
   EXPECT_EQ(SavedExStyle, Captured & ~ExStyle::AppWindow);
   calls.clear();
   ApplyModeAppearance(1, 255);
+  ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[1], "style " + Hex(Captured & ~ExStyle::AppWindow));
 }
 

@@ -195,3 +195,25 @@ TEST_F(AboutDialogsTest, DonateImageInThePromptOpensThePageAndAnswersIt) {
   EXPECT_EQ(testhost::ShellExecuteCalls()[0].show, SW_SHOWMAXIMIZED);
   EXPECT_EQ(Setting("Misc", "Paypal"), "5");
 }
+
+// A browser saves a second download as "iTunes_Pemblark (1).dll"; the player loads it
+// under that name, and every dialog must still open.
+TEST_F(AboutDialogsTest, DialogsOpenFromARenamedCopyOfTheModule) {
+  const std::string renamed = "iTunes_Pemblark (1).dll";
+  const std::string renamedPath = testhost::PluginsFolder() + renamed;
+  ASSERT_TRUE(CopyFileA((testhost::PluginsFolder() + testhost::PluginFileName).c_str(), renamedPath.c_str(), FALSE));
+  host.Unload();
+  ASSERT_TRUE(host.Load(renamed)) << host.LastError();
+  ASSERT_EQ(GetModuleHandleA(testhost::PluginFileName), nullptr);
+
+  testhost::WhenDialogOpens(DonationCaption, CloseBox);
+  testhost::WhenDialogOpens(AboutCaption, CloseBox);
+  testhost::WhenDialogOpens("iTunes Pemblark Options", CloseBox);
+  AttachWithPromptState(nullptr);
+  SendMessageA(windows.main, WM_COMMAND, 9001, 0);
+  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  EXPECT_EQ(testhost::StopWatchingDialogs(),
+            (std::vector<std::string>{DonationCaption, AboutCaption, "iTunes Pemblark Options"}));
+  StopAndUnload();
+  DeleteFileA(renamedPath.c_str());
+}

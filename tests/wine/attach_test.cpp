@@ -83,6 +83,8 @@ TEST_F(AttachTest, CleanupBeforeAttachOnlyStopsTheTimer) {
 
 TEST_F(AttachTest, UnloadAfterAttachLeavesThePlayersWindowsWorking) {
   AttachPlugin();
+  TrackRecord track = testhost::MakeTrack("song", "artist", "album");
+  ASSERT_EQ(host.Play(&track), HostResult::Ok);
   StopAndUnload();
   for (HWND window : {windows.main, windows.equalizer, windows.trayOwner}) {
     EXPECT_TRUE(HasPlayersOwnProcedure(window));
@@ -90,13 +92,113 @@ TEST_F(AttachTest, UnloadAfterAttachLeavesThePlayersWindowsWorking) {
   testhost::ClearHostMessages();
   SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
   SendMessageA(windows.main, WM_SIZE, SIZE_RESTORED, MAKELPARAM(600, 40));
+  SendMessageA(windows.equalizer, WM_USER + 1, 0, 0);
   SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
   ShowWindow(windows.main, SW_HIDE);
   ShowWindow(windows.main, SW_SHOW);
-  testhost::PumpMessages(1200);
+  testhost::PumpMessages(1200);  // a timer left behind would fire into freed code here
   EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_RBUTTONDOWN), 1u);
   EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_SHOWWINDOW), 2u);
+  EXPECT_EQ(testhost::CountHostMessages(windows.equalizer, WM_USER + 1), 1u);
   EXPECT_EQ(testhost::CountHostMessages(windows.trayOwner, testhost::TrayCallbackMessage), 1u);
+}
+
+// A player that frees the module without the visual clean-up message: after a failed
+// start, or one that skips it. Its windows and timers must keep working.
+TEST_F(AttachTest, FreeingTheModuleWithoutCleanupLeavesThePlayerWhole) {
+  for (bool attached : {true, false}) {
+    SCOPED_TRACE(attached ? "attached" : "still waiting for an enabled main window");
+    if (!host.Loaded()) {
+      ASSERT_TRUE(host.Load()) << host.LastError();
+    }
+    testhost::SetMainWindowEnabled(windows, attached);
+    if (attached) {
+      AttachPlugin();
+    } else {
+      StartPlugin();
+    }
+    host.Unload();
+    testhost::SetMainWindowEnabled(windows, true);
+    testhost::ClearHostMessages();
+    SendMessageA(windows.main, WM_COMMAND, 7001, 0);
+    SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
+    testhost::PumpMessages(2 * AttachTimerPeriodMs);  // the attach timer would tick into freed code
+    EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
+    EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
+    EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_COMMAND), 1u);
+    EXPECT_EQ(testhost::CountHostMessages(windows.trayOwner, testhost::TrayCallbackMessage), 1u);
+  }
+}
+
+// The equalizer shares the main window's class and the player may restore it above
+// the main window.
+TEST_F(AttachTest, TheMainWindowIsHookedWhenTheEqualizerIsAboveIt) {
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nAlwaysOnTop=1\r\nShowInTask=0\r\n"));
+  SetWindowPos(windows.equalizer, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  ASSERT_EQ(FindWindowA(testhost::HostWindowClass, nullptr), windows.equalizer) << "the equalizer is not above";
+  AttachPlugin();
+  EXPECT_TRUE(HasPlayersOwnProcedure(windows.equalizer));
+  EXPECT_FALSE(GetWindowLongA(windows.equalizer, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW));
+  EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+TEST_F(AttachTest, ThePlayersOwnTimerOnItsMainWindowKeepsTicking) {
+  constexpr UINT_PTR PlayersTimer = 6548;  // the identifier the plug-in once took for itself
+  constexpr UINT PlayersPeriodMs = 50;
+  ASSERT_NE(SetTimer(windows.main, PlayersTimer, PlayersPeriodMs, nullptr), 0u);
+  auto ticks = [&] {
+    size_t count = 0;
+    for (const testhost::HostMessage& message : testhost::HostMessages()) {
+      if (message.window == windows.main && message.message == WM_TIMER && message.wParam == PlayersTimer) ++count;
+    }
+    return count;
+  };
+  auto ticksGoOn = [&](const char* when) {
+    testhost::ClearHostMessages();
+    EXPECT_TRUE(PumpUntil([&] { return ticks() >= 3; }, AttachWaitMs)) << "the player's timer stopped " << when;
+  };
+  StartPlugin();
+  ticksGoOn("while the plug-in waits");
+  ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
+  ticksGoOn("after attach");
+  ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
+  ticksGoOn("after detach");
+  KillTimer(windows.main, PlayersTimer);
+}
+
+// The player's windows are Unicode windows: hooking them must not turn them into
+// ANSI windows, whose texts lose what the code page cannot hold.
+TEST_F(AttachTest, HookedWindowsKeepTheirKindAndTheirWideTexts) {
+  const wchar_t* wideTitle = L"\u65E5\u672C\u8A9E \u0416 \u2603";  // nothing of it in code page 1252
+  for (testhost::WindowKind kind : {testhost::WindowKind::Unicode, testhost::WindowKind::Ansi}) {
+    const bool unicode = kind == testhost::WindowKind::Unicode;
+    SCOPED_TRACE(unicode ? "Unicode windows" : "ANSI windows");
+    testhost::DestroyHostWindows(windows);
+    ASSERT_TRUE(testhost::CreateHostWindows(windows, kind));
+    ASSERT_EQ(IsWindowUnicode(windows.main) != FALSE, unicode);
+    if (host.Handler() == nullptr) {
+      AttachPlugin();
+    } else {
+      ASSERT_EQ(host.InitVisual(), HostResult::Ok);
+      ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
+    }
+    ASSERT_FALSE(HasPlayersOwnProcedure(windows.trayOwner));
+    for (bool hooked : {true, false}) {
+      if (!hooked) {
+        ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
+      }
+      for (HWND window : {windows.main, windows.trayOwner}) {
+        EXPECT_EQ(IsWindowUnicode(window) != FALSE, unicode) << (hooked ? "hooked" : "after detach");
+        if (!unicode) continue;
+        wchar_t title[64] = {};
+        SetWindowTextW(window, wideTitle);
+        GetWindowTextW(window, title, 64);
+        EXPECT_EQ(std::wstring(title), std::wstring(wideTitle)) << (hooked ? "hooked" : "after detach");
+      }
+      SetWindowTextA(windows.main, testhost::MainWindowTitle);
+    }
+  }
 }
 
 TEST_F(AttachTest, HookPassesEveryOtherMessageOnUnchanged) {

@@ -8,6 +8,9 @@
 namespace {
 
 constexpr const char* OptionsCaption = "iTunes Pemblark Options";
+// The system's save-file dialog, and its file name box.
+constexpr const char* SaveAsCaption = "Save As";
+constexpr int SaveAsFileName = 0x47C;
 
 enum Control {
   MiniOnTop = 1006,
@@ -50,9 +53,7 @@ class OptionsDialogTest : public PluginTest {
       scripted = dialog;
       script(dialog);
     });
-    DWORD start = GetTickCount();
     SendMessageA(windows.main, WM_COMMAND, 8001, 0);
-    printf("dialog took %lu ms\n", GetTickCount() - start);
     ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
     EXPECT_FALSE(IsWindow(scripted)) << "the dialog was left open";
   }
@@ -150,20 +151,10 @@ TEST_F(OptionsDialogTest, OpaqueWindowStaysDrawnWhileTheDialogIsOpen) {
 TEST_F(OptionsDialogTest, EscAndEnterLeaveTheDialogOpen) {
   AttachWith("");
   WithOptions([&](HWND dialog) {
-    DWORD t = GetTickCount();
     SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    printf("a %lu\n", GetTickCount() - t);
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    printf("b %lu\n", GetTickCount() - t);
     EXPECT_TRUE(IsWindow(dialog));
-    ShowWindow(windows.main, SW_HIDE);
-    printf("hide %lu\n", GetTickCount() - t);
-    ShowWindow(windows.main, SW_SHOW);
-    printf("show %lu\n", GetTickCount() - t);
-    SetWindowPos(windows.main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    printf("pos %lu\n", GetTickCount() - t);
     EndDialog(dialog, 0);
-    printf("end %lu\n", GetTickCount() - t);
   });
   EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
 }
@@ -209,7 +200,7 @@ TEST_F(OptionsDialogTest, ChosenFileIsStoredAtOnceAndEnableDecidesWriting) {
     EXPECT_EQ(call.filter, (std::vector<std::string>{"Text Files (*.txt)", "*.txt"}));
     EXPECT_EQ(call.initialFile, "");
     EXPECT_EQ(call.maxFile, 260u);
-    EXPECT_EQ(call.flags, 0x80004u);
+    EXPECT_EQ(call.flags, static_cast<DWORD>(OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR));
     EXPECT_EQ(call.defaultExtension, "nfo");
     testhost::Click(dialog, EnableWriting);
     EXPECT_FALSE(testhost::IsEnabled(dialog, PathBox));
@@ -246,4 +237,33 @@ TEST_F(OptionsDialogTest, SavingWritingWithoutAFileLoadsDisabled) {
     EXPECT_FALSE(testhost::IsEnabled(dialog, Browse));
     testhost::Click(dialog, Cancel);
   });
+}
+
+// The player's relative paths depend on its current folder: choosing a file in another
+// folder must leave it where it was.
+TEST_F(OptionsDialogTest, ChoosingAFileLeavesThePlayersCurrentFolder) {
+  const std::string folder = testhost::ProgramFolder() + "chosen-folder";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string playersFolder = testhost::ProgramFolder();
+  ASSERT_TRUE(SetCurrentDirectoryA(playersFolder.c_str()));
+  AttachWith("", "WriteToFile=1\r\n");
+  testhost::OpenRealSaveFileDialog();
+  // As a user does it: into the folder first, then the file's name.
+  testhost::WhenDialogOpens(SaveAsCaption, [&](HWND saveAs) {
+    SetDlgItemTextA(saveAs, SaveAsFileName, folder.c_str());
+    SendMessageA(saveAs, WM_COMMAND, IDOK, 0);
+    SetDlgItemTextA(saveAs, SaveAsFileName, "chosen.txt");
+    PostMessageA(saveAs, WM_COMMAND, IDOK, 0);
+  });
+  testhost::WhenDialogOpens(OptionsCaption, [&](HWND dialog) {
+    testhost::Click(dialog, Browse);
+    testhost::Click(dialog, Cancel);
+  });
+  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  ASSERT_EQ(testhost::StopWatchingDialogs(), (std::vector<std::string>{OptionsCaption, SaveAsCaption}));
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  EXPECT_EQ(std::string(current) + "\\", playersFolder);
+  EXPECT_EQ(Setting("Misc", "FilePath"), folder + "\\chosen.txt") << "the file was not chosen";
+  RemoveDirectoryA(folder.c_str());
 }

@@ -14,8 +14,9 @@
 #include "testhost/plugin_host.h"
 #include "testhost/recorders.h"
 
-// The attach timer ticks every 500 ms; this is well past one tick.
-constexpr DWORD AttachWaitMs = 2000;
+// The plug-in's attach timer ticks every 500 ms; waits are counted in its ticks.
+constexpr DWORD AttachTimerPeriodMs = 500;
+constexpr DWORD AttachWaitMs = 4 * AttachTimerPeriodMs;
 
 // Runs the message loop until `done` holds or the time is up; returns `done()`.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
@@ -27,9 +28,7 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
   return true;
 }
 
-inline bool HasPlayersOwnProcedure(HWND window) {
-  return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)) == testhost::HostWindowProc();
-}
+using testhost::HasPlayersOwnProcedure;
 
 class PluginTest : public ::testing::Test {
  protected:

@@ -106,20 +106,3 @@ TEST_F(PluginTest, TextFieldsWithoutATerminatorEndWithinTheirBytes) {
   EXPECT_TRUE(SameOutsideTexts(copy, sent)) << "bytes outside the three texts changed";
   EXPECT_EQ(memcmp(&track, &sent, sizeof sent), 0) << "the player's record was changed";
 }
-
-TEST_F(PluginTest, PlayerWindowsKeepWorkingAfterUnload) {
-  StartPlugin();
-  TrackRecord track = PatternedTrack();
-  ASSERT_EQ(host.Play(&track), HostResult::Ok);
-  ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
-  ASSERT_EQ(host.CallEntry(HostCode::Cleanup, nullptr), HostResult::Ok);
-  host.Unload();
-
-  testhost::ClearHostMessages();
-  for (HWND window : {windows.main, windows.equalizer, windows.trayOwner}) {
-    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC)), testhost::HostWindowProc());
-    SendMessageA(window, WM_USER + 1, 0, 0);
-    EXPECT_EQ(testhost::CountHostMessages(window, WM_USER + 1), 1u);
-  }
-  testhost::PumpMessages(600);  // a timer left behind would fire into freed code here
-}
