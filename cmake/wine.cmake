@@ -51,6 +51,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/now_playing_test.cpp
   tests/wine/options_dialog_test.cpp
   tests/wine/popup_menu_test.cpp
+  tests/wine/settings_place_test.cpp
   tests/wine/soak_test.cpp
   tests/wine/tray_tooltip_test.cpp
   tests/wine/visual_handler_test.cpp
@@ -78,8 +79,11 @@ set_target_properties(pemblark_settings_tests PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 
 add_test(NAME wine_prefix_ready COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh start ${PEMBLARK_WINEPREFIX})
 add_test(NAME wine_prefix_stopped COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh stop ${PEMBLARK_WINEPREFIX})
+# Tests that make the Plug-Ins folder unwritable undo it themselves; this undoes it
+# after one that crashed, so the next build can write the DLL there.
+add_test(NAME plugins_folder_writable_again COMMAND chattr -R -i ${PEMBLARK_BIN}/Plug-Ins)
 set_tests_properties(wine_prefix_ready PROPERTIES FIXTURES_SETUP wine_prefix)
-set_tests_properties(wine_prefix_stopped PROPERTIES FIXTURES_CLEANUP wine_prefix)
+set_tests_properties(wine_prefix_stopped plugins_folder_writable_again PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
 gtest_add_tests(TARGET pemblark_wine_tests SOURCES ${PEMBLARK_WINE_TEST_SOURCES}
                 WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_WINE_TESTS)

@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <windows.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 #include <string.h>
 
@@ -12,6 +13,8 @@ char SettingsPath[SettingsPathSize];
 namespace {
 
 constexpr char PluginsFolderAndFile[] = "\\Plug-Ins\\iTunes_Pemblark_Settings.ini";
+constexpr char UserFolderName[] = "\\iTunes Pemblark";
+constexpr char SettingsFileName[] = "\\iTunes_Pemblark_Settings.ini";
 constexpr DWORD ValueReadSize = 50;
 
 constexpr const char* FlagOffDefault = "0";
@@ -19,6 +22,82 @@ constexpr const char* FlagOnDefault = "1";
 constexpr const char* OpacityDefault = "255";
 constexpr const char* FilePathDefault = "";
 constexpr const char* PromptStateDefault = "0";
+
+// Where writes go. While the Plug-Ins folder has no settings file, whether it takes
+// one is learnt from the first write, so that deciding writes nothing there.
+enum class WritePlace { PluginsFolder, PluginsFolderIfWritable, UserFolder };
+
+WritePlace SettingsWritePlace = WritePlace::PluginsFolder;
+char PluginsSettingsPath[SettingsPathSize];
+// Empty when the user's folder is unknown: then the Plug-Ins file is the only place.
+char UserSettingsFolder[SettingsPathSize];
+char UserSettingsPath[SettingsPathSize];
+
+bool IsFile(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Opening for writing changes nothing in the file.
+bool OpensForWriting(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+// Joins the parts into `path`; false, with `path` empty, when they do not fit.
+bool JoinPath(char (&path)[SettingsPathSize], const char* folder, const char* name) {
+  size_t folderLength = strlen(folder);
+  size_t nameLength = strlen(name);
+  path[0] = '\0';
+  if (folderLength + nameLength >= sizeof path) return false;
+  memcpy(path, folder, folderLength);
+  memcpy(path + folderLength, name, nameLength + 1);
+  return true;
+}
+
+void BuildPluginsSettingsPath() {
+  PluginsSettingsPath[0] = '\0';
+  char folder[SettingsPathSize];
+  DWORD length = GetModuleFileNameA(nullptr, folder, SettingsPathSize);
+  if (length == 0 || length >= static_cast<DWORD>(SettingsPathSize)) return;
+  PathRemoveFileSpecA(folder);
+  JoinPath(PluginsSettingsPath, folder, PluginsFolderAndFile);
+}
+
+void BuildUserSettingsPath() {
+  UserSettingsPath[0] = '\0';
+  char appData[MAX_PATH];
+  if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK ||
+      !JoinPath(UserSettingsFolder, appData, UserFolderName)) {
+    UserSettingsFolder[0] = '\0';
+    return;
+  }
+  JoinPath(UserSettingsPath, UserSettingsFolder, SettingsFileName);
+}
+
+WritePlace ChooseWritePlace() {
+  if (UserSettingsPath[0] == '\0') return WritePlace::PluginsFolder;
+  if (IsFile(UserSettingsPath)) return WritePlace::UserFolder;
+  if (!IsFile(PluginsSettingsPath)) return WritePlace::PluginsFolderIfWritable;
+  return OpensForWriting(PluginsSettingsPath) ? WritePlace::PluginsFolder : WritePlace::UserFolder;
+}
+
+// Until the per-user file exists, reads still come from the Plug-Ins file, whose
+// values the per-user file starts from: an administrator's file carries over.
+void WriteToUserFile(const char* section, const char* key, const char* value) {
+  if (strcmp(SettingsPath, UserSettingsPath) != 0) {
+    CreateDirectoryA(UserSettingsFolder, nullptr);
+    if (CopyFileA(PluginsSettingsPath, UserSettingsPath, TRUE)) {
+      DWORD attributes = GetFileAttributesA(UserSettingsPath);
+      if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(UserSettingsPath, attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+  }
+  WritePrivateProfileStringA(section, key, value, UserSettingsPath);
+  if (IsFile(UserSettingsPath)) CopyTextBounded(SettingsPath, sizeof SettingsPath, UserSettingsPath);
+}
 
 // The profile functions resolve an empty or relative name against the Windows
 // folder, so without a built path nothing is read: the defaults stand.
@@ -49,14 +128,13 @@ void LoadModeSettings(const char* section, ModeSettings& settings) {
 
 void BuildSettingsPath() {
   SettingsPath[0] = '\0';
-  char path[SettingsPathSize];
-  DWORD length = GetModuleFileNameA(nullptr, path, SettingsPathSize);
-  if (length == 0 || length >= static_cast<DWORD>(SettingsPathSize)) return;
-  PathRemoveFileSpecA(path);
-  size_t folderLength = strlen(path);
-  if (folderLength + sizeof PluginsFolderAndFile > sizeof path) return;
-  memcpy(path + folderLength, PluginsFolderAndFile, sizeof PluginsFolderAndFile);
-  memcpy(SettingsPath, path, sizeof path);
+  SettingsWritePlace = WritePlace::PluginsFolder;
+  BuildPluginsSettingsPath();
+  if (PluginsSettingsPath[0] == '\0') return;
+  BuildUserSettingsPath();
+  SettingsWritePlace = ChooseWritePlace();
+  const char* readFrom = IsFile(UserSettingsPath) ? UserSettingsPath : PluginsSettingsPath;
+  CopyTextBounded(SettingsPath, sizeof SettingsPath, readFrom);
 }
 
 void LoadMiniModeSettings() { LoadModeSettings(SettingsSection::MiniMode, MiniSettings); }
@@ -78,7 +156,22 @@ int32_t ReadPromptState() {
 
 void WriteSetting(const char* section, const char* key, const char* value) {
   if (SettingsPath[0] == '\0') return;
-  WritePrivateProfileStringA(section, key, value, SettingsPath);
+  switch (SettingsWritePlace) {
+    case WritePlace::PluginsFolder:
+      WritePrivateProfileStringA(section, key, value, PluginsSettingsPath);
+      return;
+    case WritePlace::PluginsFolderIfWritable:
+      if (WritePrivateProfileStringA(section, key, value, PluginsSettingsPath)) {
+        SettingsWritePlace = WritePlace::PluginsFolder;
+        return;
+      }
+      SettingsWritePlace = WritePlace::UserFolder;
+      WriteToUserFile(section, key, value);
+      return;
+    case WritePlace::UserFolder:
+      WriteToUserFile(section, key, value);
+      return;
+  }
 }
 
 void WriteFlag(const char* section, const char* key, int flag) { WriteSetting(section, key, flag == 1 ? "1" : "0"); }

@@ -1,14 +1,20 @@
-// The plug-in's options: the settings file in the player's Plug-Ins folder and its
-// copy in memory. Values are read when a load runs (at attach and after the Options
-// dialog is saved); every write goes straight to the file.
+// The plug-in's options: the settings file and its copy in memory. Values are read
+// when a load runs (at attach and after the Options dialog is saved); every write
+// goes straight to the file.
+//
+// The file lives in the player's Plug-Ins folder. A standard user cannot write there
+// when the player is installed under Program Files, so when that file cannot be
+// written the settings move to the user's own folder,
+// %APPDATA%\iTunes Pemblark\iTunes_Pemblark_Settings.ini, starting from a copy of
+// the Plug-Ins file; once that per-user file exists it is the one read and written.
 #pragma once
 
 #include "settings/settings_model.h"
 
 constexpr int SettingsPathSize = 260;
 
-// The settings file's full path; empty when it could not be built, and then reads
-// give the defaults and writes go nowhere.
+// The settings file that reads come from; empty when the player's folder could not
+// be found, and then reads give the defaults and writes go nowhere.
 extern char SettingsPath[SettingsPathSize];
 
 namespace SettingsSection {
@@ -27,7 +33,9 @@ constexpr const char* FilePath = "FilePath";
 constexpr const char* Paypal = "Paypal";
 }  // namespace SettingsKey
 
-// The player's folder + "\Plug-Ins\iTunes_Pemblark_Settings.ini".
+// Finds the settings file, once per attach: the player's folder +
+// "\Plug-Ins\iTunes_Pemblark_Settings.ini" while it can be written there, else the
+// per-user file. Nothing is written in deciding.
 void BuildSettingsPath();
 
 void LoadMiniModeSettings();

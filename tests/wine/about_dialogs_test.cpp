@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
-constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
 constexpr const char* DonationUrl =
     "https://www.paypal.com/xclick/business=donations%40pemblark.example"
     "&item_name=iTunes+Pemblark&no_note=1&tax=0&currency_code=USD";
@@ -208,12 +206,12 @@ TEST_F(AboutDialogsTest, DialogsOpenFromARenamedCopyOfTheModule) {
 
   testhost::WhenDialogOpens(DonationCaption, CloseBox);
   testhost::WhenDialogOpens(AboutCaption, CloseBox);
-  testhost::WhenDialogOpens("iTunes Pemblark Options", CloseBox);
+  testhost::WhenDialogOpens(OptionsCaption, CloseBox);
   AttachWithPromptState(nullptr);
   SendMessageA(windows.main, WM_COMMAND, 9001, 0);
   SendMessageA(windows.main, WM_COMMAND, 8001, 0);
   EXPECT_EQ(testhost::StopWatchingDialogs(),
-            (std::vector<std::string>{DonationCaption, AboutCaption, "iTunes Pemblark Options"}));
+            (std::vector<std::string>{DonationCaption, AboutCaption, OptionsCaption}));
   StopAndUnload();
   DeleteFileA(renamedPath.c_str());
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* OptionsCaption = "iTunes Pemblark Options";
 // The system's save-file dialog, and its file name box.
 constexpr const char* SaveAsCaption = "Save As";
 constexpr int SaveAsFileName = 0x47C;

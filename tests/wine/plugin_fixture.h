@@ -18,6 +18,11 @@
 constexpr DWORD AttachTimerPeriodMs = 500;
 constexpr DWORD AttachWaitMs = 4 * AttachTimerPeriodMs;
 
+// The captions the plug-in's dialogs are found by.
+constexpr const char* OptionsCaption = "iTunes Pemblark Options";
+constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
+constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
+
 // Runs the message loop until `done` holds or the time is up; returns `done()`.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
   DWORD start = GetTickCount();
@@ -34,6 +39,7 @@ class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DeleteFileA(SettingsFile().c_str());
+    testhost::RemoveUserSettings();
     testhost::FailCreatePopupMenu(false);
     ASSERT_TRUE(testhost::CreateHostWindows(windows));
     ASSERT_TRUE(host.Load()) << host.LastError();
@@ -47,6 +53,7 @@ class PluginTest : public ::testing::Test {
     host.Unload();
     testhost::DestroyHostWindows(windows);
     DeleteFileA(SettingsFile().c_str());
+    testhost::RemoveUserSettings();
   }
 
   // What the player does at start-up: the entry's 'init', then the visual 'init'.

@@ -30,13 +30,17 @@ class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DeleteFileA(SettingsFile().c_str());
+    testhost::RemoveUserSettings();
     // Start from values no load would give, so a load that skips a field shows.
     MiniSettings = NormalSettings = ModeSettings{7, 7, 7, 7};
     OutputSettings.WriteEnabled = 7;
     strcpy(OutputSettings.OutputPath, "stale");
     BuildSettingsPath();
   }
-  void TearDown() override { DeleteFileA(SettingsFile().c_str()); }
+  void TearDown() override {
+    DeleteFileA(SettingsFile().c_str());
+    testhost::RemoveUserSettings();
+  }
 };
 
 }  // namespace
@@ -112,8 +116,75 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
             "[NormalMode]\r\nShowInTask=0\r\nHideOnMin=0\r\n"
             "[Misc]\r\nPaypal=5\r\n");
 
+  BuildSettingsPath();  // the next attach, with the file in place
   WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, 0);
   LoadMiniModeSettings();
   EXPECT_EQ(MiniSettings.AlwaysOnTop, 0);
   EXPECT_EQ(ReadPromptState(), 5);
+  EXPECT_FALSE(FileExists(testhost::UserSettingsFilePath())) << "a writable Plug-Ins folder keeps the settings";
+}
+
+// The player under Program Files: a standard user can write nothing in its folder.
+TEST_F(SettingsFileTest, UnwritablePlugInsFolderMovesTheSettingsToTheUsersFolder) {
+  struct Case {
+    const char* administrators;  // the Plug-Ins file prepared by an administrator, or none
+    const char* usersFile;       // the per-user file after the first write
+  };
+  const Case cases[] = {
+      {nullptr, "[NormalMode]\r\nAlwaysOnTop=1\r\n"},
+      {"[NormalMode]\r\nOpacity=200\r\n[Misc]\r\nPaypal=5\r\n",
+       "[NormalMode]\r\nOpacity=200\r\nAlwaysOnTop=1\r\n[Misc]\r\nPaypal=5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.administrators != nullptr ? "with an administrator's file" : "without a settings file");
+    DeleteFileA(SettingsFile().c_str());
+    testhost::RemoveUserSettings();
+    if (c.administrators != nullptr) {
+      ASSERT_TRUE(WriteFileBytes(SettingsFile(), c.administrators));
+    }
+    const std::string pluginsFile = ReadFileBytes(SettingsFile());
+    {
+      testhost::UnwritableFolder locked(testhost::PluginsFolder());
+      ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
+      BuildSettingsPath();
+      LoadAll();
+      EXPECT_EQ(NormalSettings.Opacity, c.administrators != nullptr ? 200 : 255);
+      EXPECT_EQ(ReadPromptState(), c.administrators != nullptr ? 5 : 0);
+      EXPECT_FALSE(FileExists(testhost::UserSettingsFolder())) << "created before anything was written";
+
+      WriteFlag(SettingsSection::NormalMode, SettingsKey::AlwaysOnTop, 1);
+      EXPECT_EQ(ReadFileBytes(testhost::UserSettingsFilePath()), c.usersFile);
+      LoadNormalModeSettings();
+      EXPECT_EQ(NormalSettings.AlwaysOnTop, 1);
+
+      BuildSettingsPath();  // the next attach
+      WriteSetting(SettingsSection::Misc, SettingsKey::FilePath, "C:\\np.txt");
+      LoadAll();
+      EXPECT_EQ(NormalSettings.AlwaysOnTop, 1);
+      EXPECT_STREQ(OutputSettings.OutputPath, "C:\\np.txt");
+    }
+    // Once the user has a file of their own, it wins even where the shared one could be written.
+    BuildSettingsPath();
+    WriteFlag(SettingsSection::MiniMode, SettingsKey::HideOnMin, 1);
+    LoadAll();
+    EXPECT_EQ(NormalSettings.AlwaysOnTop, 1);
+    EXPECT_EQ(MiniSettings.HideOnMin, 1);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), pluginsFile) << "the Plug-Ins file changed";
+  }
+}
+
+TEST_F(SettingsFileTest, WithNeitherPlaceWritableReadsWorkAndWritesGoNowhere) {
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[NormalMode]\r\nOpacity=200\r\n"));
+  ASSERT_TRUE(WriteFileBytes(testhost::UserSettingsFolder(), "a file where the user's folder would go"));
+  testhost::UnwritableFolder locked(testhost::PluginsFolder());
+  ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
+  BuildSettingsPath();
+  WriteFlag(SettingsSection::NormalMode, SettingsKey::AlwaysOnTop, 1);
+  WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
+  LoadAll();
+  EXPECT_EQ(NormalSettings.Opacity, 200);
+  EXPECT_EQ(NormalSettings.AlwaysOnTop, 0);
+  EXPECT_EQ(ReadPromptState(), 0);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[NormalMode]\r\nOpacity=200\r\n");
+  EXPECT_FALSE(FileExists(testhost::UserSettingsFilePath()));
 }

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr unsigned DefaultMessages = 20000;
-constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
 
 bool IsLetterOrDigit(unsigned char c) { return IsCharAlphaNumericA(static_cast<CHAR>(c)) != FALSE; }
 

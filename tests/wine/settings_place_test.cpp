@@ -1,0 +1,89 @@
+// Where the plug-in keeps its settings, seen from the player: beside the plug-in
+// while that folder can be written, else in the user's own folder, so that choices
+// survive a restart of a player installed under Program Files.
+#include "tests/wine/plugin_fixture.h"
+
+namespace {
+
+constexpr UINT NormalAlwaysOnTop = 7001;
+constexpr int NormalSlider = 1012;
+constexpr int SaveButton = 1009;
+
+int AlphaOf(HWND window) {
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
+  return (flags & LWA_ALPHA) ? alpha : -1;
+}
+
+bool IsTopmost(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+class SettingsPlaceTest : public PluginTest {
+ protected:
+  // Loads and attaches the plug-in as a player start does; true when the donation
+  // request showed (it is closed at once).
+  bool StartPlayer() {
+    testhost::WhenDialogOpens(DonationCaption, [](HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); });
+    if (!host.Loaded()) {
+      EXPECT_TRUE(host.Load()) << host.LastError();
+    }
+    AttachPlugin();
+    return !testhost::StopWatchingDialogs().empty();
+  }
+
+  // The user's choices: always on top from the menu, an opacity saved in Options.
+  void ChooseOnTopAndOpacity(int opacity) {
+    SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+    testhost::WhenDialogOpens(OptionsCaption, [&](HWND dialog) {
+      testhost::MoveSlider(dialog, NormalSlider, opacity);
+      testhost::Click(dialog, SaveButton);
+    });
+    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
+  }
+};
+
+}  // namespace
+
+TEST_F(SettingsPlaceTest, ChoicesSurviveARestartWhenThePlugInsFolderIsUnwritable) {
+  testhost::UnwritableFolder locked(testhost::PluginsFolder());
+  ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
+  EXPECT_TRUE(StartPlayer()) << "the donation request is due at the first start";
+  ChooseOnTopAndOpacity(120);
+  StopAndUnload();
+
+  EXPECT_FALSE(StartPlayer()) << "the donation request came back";
+  EXPECT_TRUE(IsTopmost(windows.main));
+  EXPECT_EQ(AlphaOf(windows.main), 120);
+  std::string stored = ReadFileBytes(testhost::UserSettingsFilePath());
+  for (const char* line : {"Paypal=5\r\n", "AlwaysOnTop=1\r\n", "Opacity=120\r\n"}) {
+    EXPECT_NE(stored.find(line), std::string::npos) << line << " is not in the user's file:\n" << stored;
+  }
+  EXPECT_FALSE(FileExists(SettingsFile()));
+}
+
+TEST_F(SettingsPlaceTest, AnAdministratorsSettingsCarryOverToTheUsersFile) {
+  const std::string administrators = "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nOpacity=200\r\nShowInTask=0\r\n";
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), administrators));
+  testhost::UnwritableFolder locked(testhost::PluginsFolder());
+  ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
+  EXPECT_FALSE(StartPlayer());
+  EXPECT_EQ(AlphaOf(windows.main), 200);
+  EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(FileExists(testhost::UserSettingsFolder())) << "created before anything was written";
+
+  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  EXPECT_EQ(ReadFileBytes(testhost::UserSettingsFilePath()),
+            "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nOpacity=200\r\nShowInTask=0\r\nAlwaysOnTop=1\r\n");
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), administrators);
+}
+
+TEST_F(SettingsPlaceTest, AWritablePlugInsFolderKeepsTheSettingsBesideThePlugin) {
+  EXPECT_TRUE(StartPlayer());
+  ChooseOnTopAndOpacity(120);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()),
+            "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\n"
+            "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=120\r\n"
+            "[MiniMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n");
+  EXPECT_FALSE(FileExists(testhost::UserSettingsFolder()));
+}
