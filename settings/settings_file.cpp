@@ -90,9 +90,9 @@ WritePlace ChooseWritePlace() {
 void WriteToUserFile(const char* section, const char* key, const char* value) {
   if (strcmp(SettingsPath, UserSettingsPath) != 0) {
     CreateDirectoryA(UserSettingsFolder, nullptr);
+    // A copy keeps the source's attributes; a read-only one could take no write.
     if (CopyFileA(PluginsSettingsPath, UserSettingsPath, TRUE)) {
-      DWORD attributes = GetFileAttributesA(UserSettingsPath);
-      if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(UserSettingsPath, attributes & ~FILE_ATTRIBUTE_READONLY);
+      SetFileAttributesA(UserSettingsPath, FILE_ATTRIBUTE_NORMAL);
     }
   }
   WritePrivateProfileStringA(section, key, value, UserSettingsPath);

@@ -133,7 +133,8 @@ TEST_F(AttachTest, FreeingTheModuleWithoutCleanupLeavesThePlayerWhole) {
 // The equalizer shares the main window's class and the player may restore it above
 // the main window.
 TEST_F(AttachTest, TheMainWindowIsHookedWhenTheEqualizerIsAboveIt) {
-  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nAlwaysOnTop=1\r\nShowInTask=0\r\n"));
+  ASSERT_TRUE(
+      WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nAlwaysOnTop=1\r\nShowInTask=0\r\n"));
   SetWindowPos(windows.equalizer, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
   ASSERT_EQ(FindWindowA(testhost::HostWindowClass, nullptr), windows.equalizer) << "the equalizer is not above";
   AttachPlugin();
