@@ -28,13 +28,6 @@ enum Control {
   Defaults = 1019,
 };
 
-int AlphaOf(HWND window) {
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
-  return (flags & LWA_ALPHA) ? alpha : -1;
-}
-
 bool IsLayered(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
 
 class OptionsDialogTest : public PluginTest {

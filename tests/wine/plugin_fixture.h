@@ -35,6 +35,14 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
 
 using testhost::HasPlayersOwnProcedure;
 
+// The window's opacity, or -1 when it has none (not layered, or no alpha set).
+inline int AlphaOf(HWND window) {
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
+  return (flags & LWA_ALPHA) ? alpha : -1;
+}
+
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override {

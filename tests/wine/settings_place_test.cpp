@@ -9,13 +9,6 @@ constexpr UINT NormalAlwaysOnTop = 7001;
 constexpr int NormalSlider = 1012;
 constexpr int SaveButton = 1009;
 
-int AlphaOf(HWND window) {
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
-  return (flags & LWA_ALPHA) ? alpha : -1;
-}
-
 bool IsTopmost(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 class SettingsPlaceTest : public PluginTest {

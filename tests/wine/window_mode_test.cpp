@@ -7,13 +7,6 @@ namespace {
 DWORD ExStyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)); }
 
 // The window's opacity, or -1 when it has none (no layered bit).
-int AlphaOf(HWND window) {
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
-  return (flags & LWA_ALPHA) ? alpha : -1;
-}
-
 bool IsTopmost(HWND window) { return (ExStyleOf(window) & WS_EX_TOPMOST) != 0; }
 
 class WindowModeTest : public PluginTest {
