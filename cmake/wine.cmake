@@ -1,12 +1,30 @@
-# The test build: the x86-64 DLL in bin/Plug-Ins, the test host and its tests beside
-# it, all run under Wine through CTest. One prefix serves the whole run.
+# The test builds: the DLL in bin/Plug-Ins, the test host and its tests beside it.
+# wine:   x86-64, the DLL built from the sources, run under Wine here through CTest;
+#         one prefix serves the whole run.
+# wine32: 32-bit, the product DLL itself, the whole suite run in one boot of the
+#         emulated guest; CTest then reads each test's result from the guest's report.
 enable_testing()
 include(GoogleTest)
 
 set(PEMBLARK_BIN ${CMAKE_BINARY_DIR}/bin)
-set(PEMBLARK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "The Wine prefix of the test run")
-set_target_properties(iTunes_Pemblark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN}/Plug-Ins)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/wine/run-under-wine.sh ${PEMBLARK_WINEPREFIX})
+if(PEMBLARK_BUILD STREQUAL "wine32")
+  set(PEMBLARK_PRODUCT_DLL "${CMAKE_SOURCE_DIR}/build/product/iTunes_Pemblark.dll"
+      CACHE FILEPATH "The product DLL, which the 32-bit stage tests")
+  set(PEMBLARK_GUEST_CACHE "$ENV{HOME}/.cache/pemblark/guest"
+      CACHE PATH "Where the emulated guest is kept between runs (outside the source tree)")
+  set(PEMBLARK_GUEST_RUN ${CMAKE_BINARY_DIR}/guest-run)
+  add_custom_command(OUTPUT ${PEMBLARK_BIN}/Plug-Ins/iTunes_Pemblark.dll
+    COMMAND ${CMAKE_COMMAND} -E copy ${PEMBLARK_PRODUCT_DLL} ${PEMBLARK_BIN}/Plug-Ins/iTunes_Pemblark.dll
+    DEPENDS ${PEMBLARK_PRODUCT_DLL}
+    COMMENT "The product DLL, copied for the 32-bit stage")
+  add_custom_target(pemblark_plugin_under_test ALL DEPENDS ${PEMBLARK_BIN}/Plug-Ins/iTunes_Pemblark.dll)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/guest/guest-result.sh ${PEMBLARK_GUEST_RUN})
+else()
+  set(PEMBLARK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "The Wine prefix of the test run")
+  set_target_properties(iTunes_Pemblark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN}/Plug-Ins)
+  add_custom_target(pemblark_plugin_under_test DEPENDS iTunes_Pemblark)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/wine/run-under-wine.sh ${PEMBLARK_WINEPREFIX})
+endif()
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -29,19 +47,19 @@ target_link_options(pemblark_testhost INTERFACE -static)
 add_executable(pemblark_host testhost/demo_main.cpp)
 pemblark_strict(pemblark_host)
 target_link_libraries(pemblark_host PRIVATE pemblark_testhost)
-add_dependencies(pemblark_host iTunes_Pemblark)
+add_dependencies(pemblark_host pemblark_plugin_under_test)
 set_target_properties(pemblark_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
 add_executable(pemblark_screenshots testhost/screenshots_main.cpp)
 pemblark_strict(pemblark_screenshots)
 target_link_libraries(pemblark_screenshots PRIVATE pemblark_testhost)
-add_dependencies(pemblark_screenshots iTunes_Pemblark)
+add_dependencies(pemblark_screenshots pemblark_plugin_under_test)
 set_target_properties(pemblark_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
 add_executable(pemblark_bench EXCLUDE_FROM_ALL testhost/bench_main.cpp)
 pemblark_strict(pemblark_bench)
 target_link_libraries(pemblark_bench PRIVATE pemblark_testhost)
-add_dependencies(pemblark_bench iTunes_Pemblark)
+add_dependencies(pemblark_bench pemblark_plugin_under_test)
 set_target_properties(pemblark_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
 set(PEMBLARK_WINE_TEST_SOURCES
@@ -61,7 +79,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
 add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES} nowplaying/track_text.cpp)
 pemblark_strict(pemblark_wine_tests)
 target_link_libraries(pemblark_wine_tests PRIVATE pemblark_testhost GTest::gtest_main)
-add_dependencies(pemblark_wine_tests iTunes_Pemblark)
+add_dependencies(pemblark_wine_tests pemblark_plugin_under_test)
 set_target_properties(pemblark_wine_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
 # A test-only build of the settings sources, which the DLL keeps internal.
@@ -77,6 +95,27 @@ pemblark_strict(pemblark_settings_tests)
 target_link_libraries(pemblark_settings_tests PRIVATE pemblark_testhost shlwapi GTest::gtest_main)
 set_target_properties(pemblark_settings_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
+gtest_add_tests(TARGET pemblark_wine_tests SOURCES ${PEMBLARK_WINE_TEST_SOURCES}
+                WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_WINE_TESTS)
+gtest_add_tests(TARGET pemblark_settings_tests SOURCES ${PEMBLARK_SETTINGS_TEST_SOURCES}
+                WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_SETTINGS_TESTS)
+set(PEMBLARK_LONG_PATH_TEST LongProgramPath.SettingsReadDefaultsAndWriteNothing)
+
+if(PEMBLARK_BUILD STREQUAL "wine32")
+  # One boot of the guest runs every test (each in a program of its own, as here);
+  # the tests below only read its report.
+  add_test(NAME guest_stage_32bit
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/guest/run-guest-stage.sh ${PEMBLARK_BIN} ${PEMBLARK_GUEST_CACHE}
+                   ${PEMBLARK_GUEST_RUN})
+  set_tests_properties(guest_stage_32bit PROPERTIES FIXTURES_SETUP guest TIMEOUT 5400)
+  add_test(NAME ${PEMBLARK_LONG_PATH_TEST}
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/guest/guest-result.sh ${PEMBLARK_GUEST_RUN}
+                   --gtest_filter=${PEMBLARK_LONG_PATH_TEST})
+  set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLARK_LONG_PATH_TEST}
+                       PROPERTIES FIXTURES_REQUIRED guest TIMEOUT 60)
+  return()
+endif()
+
 add_test(NAME wine_prefix_ready COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh start ${PEMBLARK_WINEPREFIX})
 add_test(NAME wine_prefix_stopped COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh stop ${PEMBLARK_WINEPREFIX})
 # Tests that make the Plug-Ins folder unwritable undo it themselves; this undoes it
@@ -85,12 +124,8 @@ add_test(NAME plugins_folder_writable_again COMMAND chattr -R -i ${PEMBLARK_BIN}
 set_tests_properties(wine_prefix_ready PROPERTIES FIXTURES_SETUP wine_prefix)
 set_tests_properties(wine_prefix_stopped plugins_folder_writable_again PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
-gtest_add_tests(TARGET pemblark_wine_tests SOURCES ${PEMBLARK_WINE_TEST_SOURCES}
-                WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_WINE_TESTS)
-gtest_add_tests(TARGET pemblark_settings_tests SOURCES ${PEMBLARK_SETTINGS_TEST_SOURCES}
-                WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_SETTINGS_TESTS)
-add_test(NAME LongProgramPath.SettingsReadDefaultsAndWriteNothing
+add_test(NAME ${PEMBLARK_LONG_PATH_TEST}
          COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/run-from-long-path.sh ${CMAKE_BINARY_DIR} ${PEMBLARK_WINEPREFIX}
                  $<TARGET_FILE:pemblark_settings_tests> LongProgramPath.*)
-set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} LongProgramPath.SettingsReadDefaultsAndWriteNothing
+set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLARK_LONG_PATH_TEST}
                      PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 120)

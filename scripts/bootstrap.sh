@@ -7,10 +7,12 @@ packages=(
   cmake make ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   gcc-mingw-w64-i686-win32 g++-mingw-w64-i686-win32
+  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 fonts-wine fonts-liberation xvfb xauth
   python3 python3-pefile e2fsprogs
+  debootstrap qemu-system-x86
 )
 
 missing=()

@@ -7,10 +7,22 @@
 
 namespace {
 
-// The 'rvis' request of the test build (x86-64 layout), little-endian, with the
-// handler's eight bytes at 88 left zero: they are checked on their own.
+// Where the registration's fields lie after the handler and its reference value,
+// which are pointers: in the player's own 32-bit layout, and in the x86-64 layout of
+// the test build (pointers of eight bytes, the record padded to a multiple of eight).
+#if defined(_WIN64)
+constexpr size_t RequestSize = 136;
+constexpr size_t DeliveryTimeOffset = 104;
+#else
+constexpr size_t RequestSize = 124;
+constexpr size_t DeliveryTimeOffset = 96;
+#endif
+constexpr size_t HandlerOffset = 88;
+
+// The 'rvis' request, little-endian, with the handler's bytes at 88 left zero: they
+// are checked on their own.
 std::vector<unsigned char> ExpectedRegistration() {
-  std::vector<unsigned char> bytes(136, 0);
+  std::vector<unsigned char> bytes(RequestSize, 0);
   auto put32 = [&](size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
   };
@@ -20,7 +32,7 @@ std::vector<unsigned char> ExpectedRegistration() {
   };
   put32(0, 10);
   put32(4, 5);
-  put32(8, 136);
+  put32(8, RequestSize);
   bytes[12] = 15;
   memcpy(&bytes[13], "iTunes_Pemblark", 15);
   put32(76, 8);
@@ -29,17 +41,16 @@ std::vector<unsigned char> ExpectedRegistration() {
   bytes[85] = 0;
   bytes[86] = 0x80;
   bytes[87] = 0;
-  put32(104, 0xFFFFFFFF);
-  put32(108, 2);
-  put32(112, 2);
-  put16(116, 64);
-  put16(118, 64);
-  put16(120, 0x7FFF);
-  put16(122, 0x7FFF);
+  const size_t at = DeliveryTimeOffset;
+  put32(at, 0xFFFFFFFF);
+  put32(at + 4, 2);
+  put32(at + 8, 2);
+  put16(at + 12, 64);
+  put16(at + 14, 64);
+  put16(at + 16, 0x7FFF);
+  put16(at + 18, 0x7FFF);
   return bytes;
 }
-
-constexpr size_t HandlerOffset = 88;
 
 }  // namespace
 
@@ -51,7 +62,7 @@ TEST_F(PluginTest, RegistersOneVisualPluginByteForByte) {
   EXPECT_EQ(request.cookie, host.Cookie());
 
   std::vector<unsigned char> received = request.bytes;
-  ASSERT_EQ(received.size(), 136u);
+  ASSERT_EQ(received.size(), RequestSize);
   void* handler = nullptr;
   memcpy(&handler, &received[HandlerOffset], sizeof handler);
   memset(&received[HandlerOffset], 0, sizeof handler);
