@@ -11,10 +11,10 @@ namespace {
 // which are pointers: in the player's own 32-bit layout, and in the x86-64 layout of
 // the test build (pointers of eight bytes, the record padded to a multiple of eight).
 #if defined(_WIN64)
-constexpr size_t RequestSize = 136;
+constexpr size_t RegistrationSize = 136;
 constexpr size_t DeliveryTimeOffset = 104;
 #else
-constexpr size_t RequestSize = 124;
+constexpr size_t RegistrationSize = 124;
 constexpr size_t DeliveryTimeOffset = 96;
 #endif
 constexpr size_t HandlerOffset = 88;
@@ -22,7 +22,7 @@ constexpr size_t HandlerOffset = 88;
 // The 'rvis' request, little-endian, with the handler's bytes at 88 left zero: they
 // are checked on their own.
 std::vector<unsigned char> ExpectedRegistration() {
-  std::vector<unsigned char> bytes(RequestSize, 0);
+  std::vector<unsigned char> bytes(RegistrationSize, 0);
   auto put32 = [&](size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
   };
@@ -32,7 +32,7 @@ std::vector<unsigned char> ExpectedRegistration() {
   };
   put32(0, 10);
   put32(4, 5);
-  put32(8, RequestSize);
+  put32(8, RegistrationSize);
   bytes[12] = 15;
   memcpy(&bytes[13], "iTunes_Pemblark", 15);
   put32(76, 8);
@@ -62,7 +62,7 @@ TEST_F(PluginTest, RegistersOneVisualPluginByteForByte) {
   EXPECT_EQ(request.cookie, host.Cookie());
 
   std::vector<unsigned char> received = request.bytes;
-  ASSERT_EQ(received.size(), RequestSize);
+  ASSERT_EQ(received.size(), RegistrationSize);
   void* handler = nullptr;
   memcpy(&handler, &received[HandlerOffset], sizeof handler);
   memset(&received[HandlerOffset], 0, sizeof handler);
