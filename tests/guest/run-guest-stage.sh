@@ -2,8 +2,9 @@
 # The 32-bit stage: builds the emulated guest (or reuses it from CACHE), puts the
 # 32-bit test build with the product DLL on a second disk, boots the guest under
 # QEMU (full emulation: this machine runs no 32-bit code), and keeps what the guest
-# reported in RUN/guest.log for CTest to read. Fails, saying why, when the guest
-# cannot be built, does not finish in its time, or any test did not pass.
+# reported in RUN/guest.log for CTest to read, a result a test. Fails, saying why,
+# when the guest cannot be built or does not finish in its time; a test that did not
+# pass fails as itself, with its output from the guest.
 # usage: run-guest-stage.sh BIN CACHE RUN
 set -u
 bin=$1
@@ -53,5 +54,4 @@ if ! grep -q '^GUEST: all tests run' "$run/guest.log"; then
 fi
 passed=$(grep -c '^RESULT PASS ' "$run/guest.log")
 failed=$(grep '^RESULT ' "$run/guest.log" | grep -vc '^RESULT PASS ')
-echo "32-bit stage: $passed tests passed, $failed did not"
-[ "$failed" -eq 0 ]
+echo "32-bit stage: $passed tests passed in the guest, $failed did not"
