@@ -7,6 +7,8 @@ include(GoogleTest)
 set(PEMBLARK_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 add_library(pemblark_core_native STATIC
+  nowplaying/output_bytes.cpp
+  nowplaying/output_template.cpp
   nowplaying/track_text.cpp
   settings/setting_number.cpp
   settings/settings_model.cpp
@@ -18,6 +20,7 @@ target_link_libraries(pemblark_core_native PUBLIC pemblark_core)
 
 add_executable(pemblark_native_tests
   tests/native/host_codes_test.cpp
+  tests/native/output_template_test.cpp
   tests/native/track_text_test.cpp
   tests/native/setting_number_test.cpp
   tests/native/window_mode_test.cpp
@@ -33,26 +36,32 @@ set(PEMBLARK_PRODUCT_DLL "${CMAKE_SOURCE_DIR}/build/product/iTunes_Pemblark.dll"
 add_test(NAME dll_file_check
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/dll_file_check.py ${PEMBLARK_PRODUCT_DLL})
 
-# The text passes under libFuzzer (clang), with AddressSanitizer and
-# UndefinedBehaviorSanitizer; a short run is part of the tests.
+# The text passes and the now-playing file's template under libFuzzer (clang), with
+# AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each is part of the
+# tests, over the seeds kept in tests/fuzz/corpus/<name>.
 find_program(PEMBLARK_CLANGXX NAMES clang++ clang++-14 REQUIRED)
-set(PEMBLARK_FUZZER ${CMAKE_BINARY_DIR}/fuzz/track_text_fuzz)
-set(PEMBLARK_FUZZ_SOURCES
-  ${CMAKE_SOURCE_DIR}/tests/fuzz/track_text_fuzz.cpp
-  ${CMAKE_SOURCE_DIR}/nowplaying/track_text.cpp)
-add_custom_command(OUTPUT ${PEMBLARK_FUZZER}
-  COMMAND ${PEMBLARK_CLANGXX} -std=c++17 -g -O1 -Wall -Wextra -Werror
-          -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-          -I${CMAKE_SOURCE_DIR} ${PEMBLARK_FUZZ_SOURCES} -o ${PEMBLARK_FUZZER}
-  DEPENDS ${PEMBLARK_FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/nowplaying/track_text.h
-          ${CMAKE_SOURCE_DIR}/tests/native/windows1252.h
-  COMMENT "Building the fuzz target of the text passes")
+set(PEMBLARK_FUZZ_SECONDS 20 CACHE STRING "How long the test run fuzzes each target")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-add_custom_target(track_text_fuzz_target ALL DEPENDS ${PEMBLARK_FUZZER})
-set(PEMBLARK_FUZZ_SECONDS 20 CACHE STRING "How long the test run fuzzes the text passes")
-add_test(NAME track_text_fuzz
-         COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzz.sh ${PEMBLARK_FUZZER}
-                 ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/track_text ${PEMBLARK_FUZZ_SECONDS})
+function(pemblark_fuzz_target name)
+  set(fuzzer ${CMAKE_BINARY_DIR}/fuzz/${name}_fuzz)
+  set(sources ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp)
+  foreach(source ${ARGN})
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/${source})
+  endforeach()
+  add_custom_command(OUTPUT ${fuzzer}
+    COMMAND ${PEMBLARK_CLANGXX} -std=c++17 -g -O1 -Wall -Wextra -Werror
+            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+            -I${CMAKE_SOURCE_DIR} ${sources} -o ${fuzzer}
+    DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/nowplaying/track_text.h ${CMAKE_SOURCE_DIR}/nowplaying/output_template.h
+            ${CMAKE_SOURCE_DIR}/nowplaying/output_bytes.h ${CMAKE_SOURCE_DIR}/tests/native/windows1252.h
+    COMMENT "Building the fuzz target ${name}")
+  add_custom_target(${name}_fuzz_target ALL DEPENDS ${fuzzer})
+  add_test(NAME ${name}_fuzz
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzz.sh ${fuzzer}
+                   ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name} ${PEMBLARK_FUZZ_SECONDS})
+endfunction()
+pemblark_fuzz_target(track_text nowplaying/track_text.cpp)
+pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/output_bytes.cpp)
 
 # The text passes against copying the same bytes (Google Benchmark), optimised and
 # without sanitizers; run by scripts/bench.sh, not by the tests.

@@ -9,6 +9,9 @@ set(PEMBLARK_PLUGIN_SOURCES
   host/plugin_entry.cpp
   host/visual_handler.cpp
   nowplaying/now_playing.cpp
+  nowplaying/output_bytes.cpp
+  nowplaying/output_file.cpp
+  nowplaying/output_template.cpp
   nowplaying/track_text.cpp
   nowplaying/tray_tooltip.cpp
   platform/host_window_ops_win32.cpp
@@ -38,8 +41,9 @@ target_link_options(iTunes_Pemblark PRIVATE -static -static-libgcc -static-libst
 set_target_properties(iTunes_Pemblark PROPERTIES PREFIX "" OUTPUT_NAME iTunes_Pemblark)
 
 if(PEMBLARK_BUILD STREQUAL "product")
-  # Small: no unwind tables (nothing throws), unused code dropped, no symbols.
-  target_compile_options(iTunes_Pemblark PRIVATE -Os -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+  # Small: no unwind tables (nothing throws), unused code dropped, no symbols. Not
+  # -fdata-sections: MinGW's linker script then stores zero-filled buffers in the file.
+  target_compile_options(iTunes_Pemblark PRIVATE -Os -fno-asynchronous-unwind-tables -ffunction-sections)
   target_link_options(iTunes_Pemblark PRIVATE -s -Wl,--gc-sections)
   add_custom_command(TARGET iTunes_Pemblark POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:iTunes_Pemblark> -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/print-size.cmake

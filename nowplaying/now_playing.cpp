@@ -1,14 +1,14 @@
 #include "nowplaying/now_playing.h"
 
-#include <stdio.h>
 #include <string.h>
 
+#include "nowplaying/output_template.h"
 #include "nowplaying/track_text.h"
 #include "platform/text_class.h"
 #include "settings/settings_model.h"
 
-char TooltipText[NowPlayingTextSize];
-char NowPlayingText[NowPlayingTextSize];
+char TooltipText[TooltipTextSize];
+char NowPlayingText[OutputFileLimit + 1];
 int TooltipDirty;
 
 namespace {
@@ -20,9 +20,11 @@ constexpr char StoppedTooltip[] = "iTunes Pemblark";
 char SongText[FilteredTextSize];
 char ArtistText[FilteredTextSize];
 char AlbumText[FilteredTextSize];
+// From a play to the next stop; the file then holds the track, else the stop text.
+bool TrackPlaying;
 
 // Joins the parts into the buffer, cut to fit it.
-void JoinTexts(char (&buffer)[NowPlayingTextSize], const char* const* parts, int count) {
+void JoinTexts(char (&buffer)[TooltipTextSize], const char* const* parts, int count) {
   size_t used = 0;
   for (int i = 0; i < count; ++i) {
     size_t length = strnlen(parts[i], sizeof buffer - 1 - used);
@@ -36,13 +38,11 @@ void CleanInto(char* field, char* destination, int limit) {
   FilterAndCut(NormaliseTrackText(field), destination, limit, IsLetterOrDigitInAnsiCodePage);
 }
 
-// The C library's text mode writes each line feed as CR LF. The file is opened
-// shared for reading and writing, and never kept open.
-void ReplaceOutputFile(const char* text) {
-  FILE* file = fopen(OutputSettings.OutputPath, "w");
-  if (file == nullptr) return;
-  if (text[0] != '\0') fputs(text, file);
-  fclose(file);
+// The file's text from the cleaned texts, through the template of the settings as
+// they are now (a Save may have changed it since the play).
+void BuildNowPlayingText() {
+  ExpandOutputTemplate(OutputSettings.Format, SongText, ArtistText, AlbumText, NowPlayingText,
+                       sizeof NowPlayingText);
 }
 
 }  // namespace
@@ -56,8 +56,8 @@ void OnTrackPlayed(TrackRecord& track) {
   CleanInto(track.name, SongText, FileCut);
   CleanInto(track.artist, ArtistText, FileCut);
   CleanInto(track.album, AlbumText, FileCut);
-  const char* lines[] = {SongText, "\n", ArtistText, "\n", AlbumText};
-  JoinTexts(NowPlayingText, lines, 5);
+  BuildNowPlayingText();
+  TrackPlaying = true;
 
   if (OutputSettings.WriteEnabled == 1) WriteOutputFile();
   TooltipDirty = 1;
@@ -66,6 +66,7 @@ void OnTrackPlayed(TrackRecord& track) {
 void OnPlaybackStopped() {
   memcpy(TooltipText, StoppedTooltip, sizeof StoppedTooltip);
   NowPlayingText[0] = '\0';
+  TrackPlaying = false;
   if (OutputSettings.WriteEnabled == 1) EmptyOutputFile();
   TooltipDirty = 1;
 }
@@ -76,13 +77,14 @@ void EmptyOutputFileIfEnabled() {
 
 void RefreshOutputFile() {
   if (OutputSettings.OutputPath[0] == '\0') return;
-  if (OutputSettings.WriteEnabled == 1) {
+  if (OutputSettings.WriteEnabled == 1 && TrackPlaying) {
+    BuildNowPlayingText();
     WriteOutputFile();
   } else {
     EmptyOutputFile();
   }
 }
 
-void WriteOutputFile() { ReplaceOutputFile(NowPlayingText); }
+void WriteOutputFile() { ReplaceOutputFile(OutputSettings.OutputPath, NowPlayingText, OutputSettings.Encoding); }
 
-void EmptyOutputFile() { ReplaceOutputFile(""); }
+void EmptyOutputFile() { ReplaceOutputFile(OutputSettings.OutputPath, OutputSettings.StopText, OutputSettings.Encoding); }

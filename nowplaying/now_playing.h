@@ -3,13 +3,15 @@
 #pragma once
 
 #include "host/host_records.h"
+#include "nowplaying/output_file.h"
 
-constexpr int NowPlayingTextSize = 1024;
+constexpr int TooltipTextSize = 1024;
 
 // "Song: …\nArtist: …" while playing, the plug-in's name after a stop.
-extern char TooltipText[NowPlayingTextSize];
-// Song, artist and album, one per line; empty before the first play and after a stop.
-extern char NowPlayingText[NowPlayingTextSize];
+extern char TooltipText[TooltipTextSize];
+// The file's text: the line template filled with song, artist and album (by default
+// one per line); empty before the first play and after a stop.
+extern char NowPlayingText[OutputFileLimit + 1];
 // Set by every play and stop; cleared when the tray tooltip has been given the text.
 extern int TooltipDirty;
 
@@ -21,4 +23,5 @@ void EmptyOutputFileIfEnabled();
 // Brings the file in line with freshly loaded output settings.
 void RefreshOutputFile();
 void WriteOutputFile();
+// Writes the stop text, or empties the file when there is none.
 void EmptyOutputFile();

@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <string.h>
 
+#include "nowplaying/output_template.h"
 #include "platform/bounded_text.h"
 #include "settings/setting_number.h"
 
@@ -22,6 +23,8 @@ constexpr const char* FlagOnDefault = "1";
 constexpr const char* OpacityDefault = "255";
 constexpr const char* FilePathDefault = "";
 constexpr const char* PromptStateDefault = "0";
+constexpr const char* EncodingDefault = "ANSI";
+constexpr const char* StopTextDefault = "";
 
 // Where writes go. While the Plug-Ins folder has no settings file, whether it takes
 // one is learnt from the first write, so that deciding writes nothing there.
@@ -146,6 +149,18 @@ void LoadOutputSettings() {
   ReadSetting(SettingsSection::Misc, SettingsKey::FilePath, FilePathDefault, OutputSettings.OutputPath,
               sizeof OutputSettings.OutputPath);
   if (OutputSettings.OutputPath[0] == '\0') OutputSettings.WriteEnabled = 0;
+
+  char encoding[ValueReadSize];
+  ReadSetting(SettingsSection::Misc, SettingsKey::Encoding, EncodingDefault, encoding, sizeof encoding);
+  OutputSettings.Encoding = ParseOutputEncoding(encoding);
+  // An empty template would write nothing at all: it stands for the default, like a missing one.
+  ReadSetting(SettingsSection::Misc, SettingsKey::Format, DefaultOutputTemplate, OutputSettings.Format,
+              sizeof OutputSettings.Format);
+  if (OutputSettings.Format[0] == '\0') {
+    CopyTextBounded(OutputSettings.Format, sizeof OutputSettings.Format, DefaultOutputTemplate);
+  }
+  ReadSetting(SettingsSection::Misc, SettingsKey::StopText, StopTextDefault, OutputSettings.StopText,
+              sizeof OutputSettings.StopText);
 }
 
 int32_t ReadPromptState() {

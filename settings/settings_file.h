@@ -31,6 +31,9 @@ constexpr const char* Opacity = "Opacity";
 constexpr const char* WriteToFile = "WriteToFile";
 constexpr const char* FilePath = "FilePath";
 constexpr const char* Paypal = "Paypal";
+constexpr const char* Encoding = "Encoding";
+constexpr const char* Format = "Format";
+constexpr const char* StopText = "StopText";
 }  // namespace SettingsKey
 
 // Finds the settings file, once per attach: the player's folder +
@@ -40,6 +43,7 @@ void BuildSettingsPath();
 
 void LoadMiniModeSettings();
 void LoadNormalModeSettings();
+// WriteToFile, FilePath, and how the file is written: Encoding, Format, StopText.
 void LoadOutputSettings();
 // The donation request's state, Misc/Paypal.
 int32_t ReadPromptState();

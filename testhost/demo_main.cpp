@@ -20,20 +20,26 @@ std::string CodeText(FourCharCode code) {
   return text;
 }
 
-// CR and LF made visible.
+// CR, LF and the bytes outside ASCII made visible.
 std::string Visible(const std::string& text) {
   std::string shown;
   for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
     if (c == '\r') {
       shown += "\\r";
     } else if (c == '\n') {
       shown += "\\n";
+    } else if (byte >= 0x80) {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
     } else {
       shown += c;
     }
   }
   return shown;
 }
+
 
 
 void PrintRegistration(const testhost::RecordedRequest& request) {
@@ -73,6 +79,11 @@ std::string TooltipAfterPointerMove(const testhost::HostWindows& windows) {
 
 bool Hooked(HWND window) { return !testhost::HasPlayersOwnProcedure(window); }
 
+bool WaitForAttach(const testhost::HostWindows& windows) {
+  for (int waited = 0; waited < 2000 && !Hooked(windows.main); waited += 50) testhost::PumpMessages(50);
+  return Hooked(windows.main);
+}
+
 int Fail(const char* what) {
   printf("demo failed: %s\n", what);
   return 1;
@@ -99,8 +110,7 @@ int main() {
   if (host.Handler() == nullptr) return Fail("the plug-in registered no handler");
   HostStatus initStatus = host.InitVisual();
   printf("Visual 'init' -> %d\n", initStatus);
-  for (int waited = 0; waited < 2000 && !Hooked(windows.main); waited += 50) testhost::PumpMessages(50);
-  printf("Attached to the player's main window: %s\n", Hooked(windows.main) ? "yes" : "NO");
+  printf("Attached to the player's main window: %s\n", WaitForAttach(windows) ? "yes" : "NO");
   printf("Settings: %s\n", Visible(testhost::ReadFileBytes(settings)).c_str());
   PrintWindowState(windows.main);
 
@@ -143,6 +153,28 @@ int main() {
   bool ownProcedures = !Hooked(windows.main) && !Hooked(windows.trayOwner);
   printf("Unloaded; the player's windows have %s\n",
          ownProcedures ? "their own procedures again" : "NOT their own procedures");
+
+  printf("\nFor a streaming overlay the user edits the settings file (one line, UTF-8, a text\n"
+         "for nothing playing) and starts the player again:\n");
+  WritePrivateProfileStringA("Misc", "Format", "{artist} \x96 {title}", settings.c_str());  // an en dash
+  WritePrivateProfileStringA("Misc", "Encoding", "UTF-8", settings.c_str());
+  WritePrivateProfileStringA("Misc", "StopText", "Nothing playing", settings.c_str());
+  printf("Settings: %s\n", Visible(testhost::ReadFileBytes(settings)).c_str());
+  if (!host.Load()) return Fail(host.LastError().c_str());
+  host.InitEntry();
+  host.InitVisual();
+  printf("Attached again: %s\n", WaitForAttach(windows) ? "yes" : "NO");
+  TrackRecord overlayTrack = testhost::MakeTrack("caf\xE9 del mar", "the  chillout  band", "ibiza");
+  printf("Visual 'vply' -> %d  (\"caf\\xE9 del mar\" / \"the  chillout  band\" / \"ibiza\", in code page 1252)\n",
+         host.Play(&overlayTrack));
+  printf("  now-playing file: \"%s\" (UTF-8)\n", Visible(testhost::ReadFileBytes(nowPlaying)).c_str());
+  printf("Visual 'vstp' -> %d\n", host.SendVisual(HostCode::Stop, nullptr));
+  printf("  now-playing file: \"%s\"\n", Visible(testhost::ReadFileBytes(nowPlaying)).c_str());
+  host.CleanupVisual();
+  host.CallEntry(HostCode::Cleanup, nullptr);
+  host.Unload();
+  ownProcedures = ownProcedures && !Hooked(windows.main) && !Hooked(windows.trayOwner);
+
   testhost::DestroyHostWindows(windows);
   return ownProcedures ? 0 : 1;
 }

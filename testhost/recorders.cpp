@@ -18,6 +18,7 @@ std::vector<SaveFileCall> saveFiles;
 std::string saveFileAnswer;
 bool realSaveFileDialog = false;
 bool popupMenusFail = false;
+bool textConversionFails = false;
 
 std::string TextOrNull(const char* text) { return text != nullptr ? text : "<null>"; }
 
@@ -56,6 +57,12 @@ BOOL WINAPI AnswerGetSaveFileName(OPENFILENAMEA* request) {
 
 HMENU WINAPI CreatePopupMenuOrFail() { return popupMenusFail ? nullptr : CreatePopupMenu(); }
 
+int WINAPI MultiByteToWideCharOrFail(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide, int wideSize) {
+  if (!textConversionFails) return MultiByteToWideChar(codePage, flags, text, length, wide, wideSize);
+  SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+  return 0;
+}
+
 template <typename Function>
 void* Address(Function function) {
   return reinterpret_cast<void*>(function);
@@ -66,6 +73,7 @@ void* Address(Function function) {
 void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "user32.dll", "MessageBoxA", Address(RecordMessageBox));
   ReplaceImport(module, "user32.dll", "CreatePopupMenu", Address(CreatePopupMenuOrFail));
+  ReplaceImport(module, "kernel32.dll", "MultiByteToWideChar", Address(MultiByteToWideCharOrFail));
   ReplaceImport(module, "shell32.dll", "Shell_NotifyIconA", Address(RecordNotifyIcon));
   ReplaceImport(module, "shell32.dll", "ShellExecuteA", Address(RecordShellExecute));
   ReplaceImport(module, "comdlg32.dll", "GetSaveFileNameA", Address(AnswerGetSaveFileName));
@@ -88,5 +96,6 @@ void ClearRecordedCalls() {
 }
 
 void FailCreatePopupMenu(bool fail) { popupMenusFail = fail; }
+void FailTextConversion(bool fail) { textConversionFails = fail; }
 
 }  // namespace testhost

@@ -57,5 +57,7 @@ void ClearRecordedCalls();
 
 // Makes the module's CreatePopupMenu fail, as on a system out of menu resources.
 void FailCreatePopupMenu(bool fail);
+// Makes the module's MultiByteToWideChar fail, as on a text the code page cannot map.
+void FailTextConversion(bool fail);
 
 }  // namespace testhost

@@ -25,9 +25,22 @@ class NowPlayingTest : public PluginTest {
     RemoveDirectoryA(path.c_str());
   }
 
-  void Configure(int writeToFile) {
+  // `misc`: more lines of the [Misc] section, each ending in CR LF.
+  void Configure(int writeToFile, const std::string& misc = "") {
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=" + std::to_string(writeToFile) +
-                                                 "\r\nFilePath=" + path + "\r\n"));
+                                                 "\r\nFilePath=" + path + "\r\n" + misc));
+  }
+
+  // A fresh start of the player with these settings.
+  void RestartWith(int writeToFile, const std::string& misc) {
+    if (host.RefCon() != nullptr) {
+      StopAndUnload();
+    } else {
+      host.Unload();
+    }
+    Configure(writeToFile, misc);
+    ASSERT_TRUE(host.Load());
+    AttachPlugin();
   }
 
   void PlayTrack(const char* name, const char* artist, const char* album) {
@@ -137,4 +150,98 @@ TEST_F(NowPlayingTest, UnwritablePathWritesNothingAndTheNextPlayRecovers) {
     EXPECT_EQ(ReadFileBytes(path), "After The Fault\r\n\r\n") << fault.what;
   }
   EXPECT_TRUE(testhost::MessageBoxCalls().empty());
+}
+
+namespace {
+
+// "café" by "the band" on "songs", as cleaned: é is 0xE9 in code page 1252.
+constexpr const char* Bom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+TEST_F(NowPlayingTest, TemplatesAndEncodingsGiveTheirBytes) {
+  const std::string cut = std::string(255, 'x');  // with "{title}" after it, past the 259 a value holds
+  struct Case {
+    std::string misc;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"", "Caf\xE9\r\nThe Band\r\nSongs"},
+      {"Encoding=UTF-8\r\n", "Caf\xC3\xA9\r\nThe Band\r\nSongs"},
+      {"Encoding=utf-8-bom\r\n", std::string(Bom) + "Caf\xC3\xA9\r\nThe Band\r\nSongs"},
+      {"Encoding=latin1\r\n", "Caf\xE9\r\nThe Band\r\nSongs"},
+      {"Format={artist} - {title}\r\nEncoding=UTF-8\r\n", "The Band - Caf\xC3\xA9"},
+      {"Format={artist}\r\n", "The Band"},
+      {"Format=Now: {title}\\n{album}\r\n", "Now: Caf\xE9\r\nSongs"},
+      {"Format={year} {Title} {title\\\\{album}\\\r\n", "{year} {Title} {title\\Songs\\"},
+      {"Format=\r\n", "Caf\xE9\r\nThe Band\r\nSongs"},
+      {"Format=" + cut + "{title}\r\n", cut + "{tit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.misc);
+    RestartWith(1, c.misc);
+    PlayTrack("caf\xE9", "the band", "songs");
+    EXPECT_EQ(ReadFileBytes(path), c.file);
+  }
+}
+
+TEST_F(NowPlayingTest, AFileBeyondItsBoundIsCutOnACharacter) {
+  std::string manyAlbums;
+  for (int i = 0; i < 37; ++i) manyAlbums += "{album}";  // 259 characters
+  const std::string album(200, '\xE9');                 // cleaned: 128 of them and "..."
+  const std::string oneAnsi = std::string(128, '\xE9') + "...";
+  std::string oneUtf8;
+  for (int i = 0; i < 128; ++i) oneUtf8 += "\xC3\xA9";
+  oneUtf8 += "...";
+  std::string allAnsi;
+  std::string allUtf8;
+  for (int i = 0; i < 37; ++i) {
+    allAnsi += oneAnsi;
+    allUtf8 += oneUtf8;
+  }
+  for (const char* encoding : {"ANSI", "UTF-8"}) {
+    SCOPED_TRACE(encoding);
+    RestartWith(1, "Format=" + manyAlbums + "\r\nEncoding=" + encoding + "\r\n");
+    PlayTrack("", "", album.c_str());
+    // 4096 bytes at most; the UTF-8 file stops before the é that would not fit whole.
+    const std::string expected = strcmp(encoding, "ANSI") == 0 ? allAnsi.substr(0, 4096) : allUtf8.substr(0, 4095);
+    const std::string file = ReadFileBytes(path);
+    EXPECT_EQ(file.size(), expected.size());
+    EXPECT_TRUE(file == expected) << "the file is not the start of the full text";
+  }
+}
+
+TEST_F(NowPlayingTest, StopTextStandsWhereTheFileWasEmptied) {
+  const std::string stopped = std::string(Bom) + "Nothing playing \xE2\x80\x93 \xC3\xA7" "a";  // "– ça"
+  Configure(1, "Encoding=UTF-8-BOM\r\nStopText=Nothing playing \x96 \xE7\x61\r\n");
+  AttachPlugin();
+  EXPECT_EQ(ReadFileBytes(path), stopped) << "attach, nothing playing yet";
+  PlayTrack("a song", "", "");
+  EXPECT_EQ(ReadFileBytes(path), std::string(Bom) + "A Song\r\n\r\n");
+  ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
+  EXPECT_EQ(ReadFileBytes(path), stopped) << "stop";
+  PlayTrack("a song", "", "");
+  ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
+  EXPECT_EQ(ReadFileBytes(path), stopped) << "the player's clean-up";
+
+  // Writing off: where the file is emptied at attach, the stop text stands too. The
+  // settings file drops the spaces around a value, but not inside quotes.
+  RestartWith(0, "StopText=  Silence  \r\n");
+  EXPECT_EQ(ReadFileBytes(path), "Silence");
+  RestartWith(0, "StopText=\"  Silence  \"\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "  Silence  ");
+
+  // No stop text: emptied, with no byte-order mark on its own.
+  RestartWith(1, "Encoding=UTF-8-BOM\r\nStopText=\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "");
+}
+
+TEST_F(NowPlayingTest, AFailedConversionWritesTheAnsiText) {
+  Configure(1, "Encoding=UTF-8\r\nStopText=Arr\xEAt\r\n");
+  AttachPlugin();
+  testhost::FailTextConversion(true);
+  PlayTrack("caf\xE9", "", "");
+  EXPECT_EQ(ReadFileBytes(path), "Caf\xE9\r\n\r\n");
+  ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
+  EXPECT_EQ(ReadFileBytes(path), "Arr\xEAt");
 }

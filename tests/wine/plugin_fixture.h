@@ -49,6 +49,7 @@ class PluginTest : public ::testing::Test {
     DeleteFileA(SettingsFile().c_str());
     testhost::RemoveUserSettings();
     testhost::FailCreatePopupMenu(false);
+    testhost::FailTextConversion(false);
     ASSERT_TRUE(testhost::CreateHostWindows(windows));
     ASSERT_TRUE(host.Load()) << host.LastError();
     testhost::ClearHostMessages();

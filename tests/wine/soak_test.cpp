@@ -5,12 +5,15 @@
 // the player's windows must have their own procedures again.
 //
 // PEMBLARK_SOAK_SEED repeats a run; PEMBLARK_SOAK_MESSAGES sets its length.
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <random>
 
+#include "nowplaying/output_bytes.h"
+#include "nowplaying/output_template.h"
 #include "nowplaying/track_text.h"
 #include "testhost/menu_watch.h"
 #include "tests/wine/plugin_fixture.h"
@@ -26,9 +29,52 @@ unsigned EnvironmentNumber(const char* name, unsigned fallback) {
   return text != nullptr && *text != '\0' ? static_cast<unsigned>(strtoul(text, nullptr, 10)) : fallback;
 }
 
-// The file a play should leave: the track's texts cleaned as the plug-in cleans them
-// (name and artist twice, for the tooltip first), one per line, CR LF between.
-std::string ExpectedFile(const TrackRecord* sent) {
+constexpr size_t FileLimit = 4096;
+constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+// How the settings file of the moment asks for the now-playing file to be written,
+// read back as the plug-in reads it.
+struct OutputChoice {
+  std::string format;
+  std::string stopText;
+  std::string encoding;  // "ANSI", "UTF-8" or "UTF-8-BOM" as the plug-in understands it
+};
+
+std::string ReadBack(const char* key, const char* fallback) {
+  char value[260];
+  GetPrivateProfileStringA("Misc", key, fallback, value, sizeof value, SettingsFile().c_str());
+  return value;
+}
+
+OutputChoice ReadOutputChoice() {
+  OutputChoice choice;
+  choice.format = ReadBack("Format", "");
+  if (choice.format.empty()) choice.format = DefaultOutputTemplate;
+  choice.stopText = ReadBack("StopText", "");
+  std::string encoding = ReadBack("Encoding", "");
+  for (char& c : encoding) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  choice.encoding = encoding == "UTF-8" || encoding == "UTF-8-BOM" ? encoding : "ANSI";
+  return choice;
+}
+
+// The file's bytes for a text: CR LF line ends, the encoding asked for, the bound.
+std::string FileBytesFor(const std::string& text, const OutputChoice& choice) {
+  char ansi[FileLimit];
+  std::string bytes(ansi, TextToFileBytes(text.c_str(), ansi, sizeof ansi));
+  if (bytes.empty() || choice.encoding == "ANSI") return bytes;
+  std::wstring wide(bytes.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
+                                  static_cast<int>(wide.size())));
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0],
+                                  static_cast<int>(utf8.size()), nullptr, nullptr));
+  if (choice.encoding == "UTF-8-BOM") utf8 = Utf8ByteOrderMark + utf8;
+  return utf8.substr(0, Utf8CutLength(utf8.data(), utf8.size(), FileLimit));
+}
+
+// The text a play should leave: the track's texts cleaned as the plug-in cleans them
+// (name and artist twice, for the tooltip first), put into the template.
+std::string ExpectedText(const TrackRecord* sent, const OutputChoice& choice) {
   TrackRecord track = {};
   if (sent != nullptr) track = *sent;
   for (char* field : {track.name, track.artist, track.album}) field[TrackTextFieldSize - 1] = '\0';
@@ -40,7 +86,9 @@ std::string ExpectedFile(const TrackRecord* sent) {
   FilterAndCut(NormaliseTrackText(track.name), song, 128, IsLetterOrDigit);
   FilterAndCut(NormaliseTrackText(track.artist), artist, 128, IsLetterOrDigit);
   FilterAndCut(NormaliseTrackText(track.album), album, 128, IsLetterOrDigit);
-  return std::string(song) + "\r\n" + artist + "\r\n" + album;
+  char text[FileLimit + 1];
+  ExpandOutputTemplate(choice.format.c_str(), song, artist, album, text, sizeof text);
+  return text;
 }
 
 class SoakTest : public PluginTest {
@@ -49,7 +97,9 @@ class SoakTest : public PluginTest {
   std::string soakFile;
   bool watchingFile = false;  // the settings point at soakFile
   bool writing = false;       // and writing is on
-  std::string expectedFile;
+  OutputChoice output;
+  bool playing = false;
+  std::string expectedText;  // while playing
 
   unsigned Below(unsigned limit) { return std::uniform_int_distribution<unsigned>(0, limit - 1)(random); }
 
@@ -83,10 +133,10 @@ class SoakTest : public PluginTest {
     unsigned kind = Below(10);
     if (kind == 0) {
       ASSERT_EQ(host.Play(nullptr), HostResult::Ok);  // a record without a track
-      expectedFile = ExpectedFile(nullptr);
+      expectedText = ExpectedText(nullptr, output);
     } else if (kind == 1) {  // no record at all
       ASSERT_EQ(host.SendVisual(HostCode::Play, nullptr), HostResult::Ok);
-      expectedFile = ExpectedFile(nullptr);
+      expectedText = ExpectedText(nullptr, output);
     } else {
       unsigned char* bytes = reinterpret_cast<unsigned char*>(&track);
       for (size_t i = 0; i < sizeof track; ++i) bytes[i] = static_cast<unsigned char>(Below(256));
@@ -96,20 +146,23 @@ class SoakTest : public PluginTest {
       const TrackRecord sent = track;
       ASSERT_EQ(host.Play(&track), HostResult::Ok);
       ASSERT_EQ(memcmp(&track, &sent, sizeof track), 0) << "the player's record was changed";
-      expectedFile = ExpectedFile(&sent);
+      expectedText = ExpectedText(&sent, output);
     }
+    playing = true;
     CheckFile();
   }
 
   void Stop() {
     ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
-    expectedFile.clear();
+    playing = false;
     CheckFile();
   }
 
+  // While writing is off, the file keeps the stop text that the attach put there.
   void CheckFile() {
     if (!watchingFile) return;
-    ASSERT_EQ(ReadFileBytes(soakFile), writing ? expectedFile : "");
+    const std::string& text = writing && playing ? expectedText : output.stopText;
+    ASSERT_EQ(ReadFileBytes(soakFile), FileBytesFor(text, output));
   }
 
   void OtherVisualMessage() {
@@ -187,7 +240,19 @@ class SoakTest : public PluginTest {
     }
     ini += std::string("[Misc]\r\nWriteToFile=") + writeValue + "\r\nFilePath=" + path + "\r\nPaypal=" + Pick(prompts) +
            "\r\n";
+    const char* encodings[] = {"ANSI", "UTF-8", "UTF-8-BOM", "utf-8-bom", "latin1", "", nullptr};
+    const std::string longFormat = std::string(250, 'x') + "{title}{album}";
+    const char* formats[] = {"{artist} - {title}", "{title}\\n{album}", "{x}\\\\{album}\\", "", longFormat.c_str(),
+                             "{album}{album}{album}{album}{album}{album}{album}{album}{album}{album}", nullptr};
+    const char* stopTexts[] = {"Nothing playing", "\xC7" "a s'arr\xEAte", "  spaced  ", "", nullptr};
+    const char* encoding = Pick(encodings);
+    const char* format = Pick(formats);
+    const char* stopText = Pick(stopTexts);
+    if (encoding != nullptr) ini += std::string("Encoding=") + encoding + "\r\n";
+    if (format != nullptr) ini += std::string("Format=") + format + "\r\n";
+    if (stopText != nullptr) ini += std::string("StopText=") + stopText + "\r\n";
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), ini));
+    output = ReadOutputChoice();
     watchingFile = path == soakFile;
     bool on = strcmp(writeValue, "1") == 0 || strcmp(writeValue, "-1") == 0;
     writing = watchingFile && on;
@@ -210,7 +275,7 @@ class SoakTest : public PluginTest {
     testhost::WhenDialogOpens(DonationCaption, [](HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); });
     AttachPlugin();
     testhost::StopWatchingDialogs();
-    expectedFile.clear();
+    playing = false;
     CheckFile();
   }
 };

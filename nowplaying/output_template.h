@@ -1,0 +1,15 @@
+// The now-playing file's line template: which cleaned texts it holds, in which order,
+// on how many lines. Pure text work on zero-terminated 8-bit strings.
+#pragma once
+
+#include <stddef.h>
+
+// The file's text when no template is set: song, artist and album, one per line.
+constexpr char DefaultOutputTemplate[] = "{title}\\n{artist}\\n{album}";
+
+// Expands `format` into `destination` (`size` bytes, terminator included), cut to fit:
+// {title}, {artist} and {album} become the texts given; the two characters \n become
+// a line feed and \\ a backslash; anything else, unknown braces and a lone backslash
+// included, stands as written. Returns the length written.
+size_t ExpandOutputTemplate(const char* format, const char* title, const char* artist, const char* album,
+                            char* destination, size_t size);
