@@ -26,27 +26,27 @@ class AttachTest : public PluginTest {
 TEST_F(AttachTest, DisabledMainWindowIsAttachedOnceItIsEnabled) {
   testhost::SetMainWindowEnabled(windows, false);
   StartPlugin();
-  testhost::PumpMessages(1200);
+  testhost::PumpMessages(TwoTicksMs);
   EXPECT_TRUE(HasPlayersOwnProcedure(windows.main)) << "attached to a disabled window";
   EXPECT_FALSE(FileExists(nowPlaying));
 
   testhost::SetMainWindowEnabled(windows, true);
   DWORD enabledAt = GetTickCount();
   ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
-  EXPECT_LE(GetTickCount() - enabledAt, 1000u) << "attach waited more than a tick or two";
+  EXPECT_LE(GetTickCount() - enabledAt, 2 * AttachTimerPeriodMs) << "attach waited more than a tick or two";
   EXPECT_FALSE(HasPlayersOwnProcedure(windows.trayOwner));
   EXPECT_TRUE(HasPlayersOwnProcedure(windows.equalizer));
   EXPECT_TRUE(FileExists(nowPlaying));
 
   DeleteFileA(nowPlaying.c_str());
-  testhost::PumpMessages(1200);
+  testhost::PumpMessages(TwoTicksMs);
   EXPECT_FALSE(FileExists(nowPlaying)) << "attach ran again";
 }
 
 TEST_F(AttachTest, PlayerWindowsCreatedAfterStartAreAttached) {
   testhost::DestroyHostWindows(windows);
   StartPlugin();
-  testhost::PumpMessages(700);
+  testhost::PumpMessages(OneTickMs);
   ASSERT_TRUE(testhost::CreateHostWindows(windows));
   ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
   EXPECT_FALSE(HasPlayersOwnProcedure(windows.trayOwner));
@@ -54,17 +54,17 @@ TEST_F(AttachTest, PlayerWindowsCreatedAfterStartAreAttached) {
   EXPECT_TRUE(testhost::MessageBoxCalls().empty());
 
   DeleteFileA(nowPlaying.c_str());
-  testhost::PumpMessages(1200);
+  testhost::PumpMessages(TwoTicksMs);
   EXPECT_FALSE(FileExists(nowPlaying)) << "attach ran again";
 }
 
 TEST_F(AttachTest, CleanupStopsTheTimerOfAStartWithoutWindows) {
   testhost::DestroyHostWindows(windows);
   StartPlugin();
-  testhost::PumpMessages(600);
+  testhost::PumpMessages(OneTickMs);
   StopAndUnload();
   ASSERT_TRUE(testhost::CreateHostWindows(windows));
-  testhost::PumpMessages(1200);  // a timer left running would call into the unloaded module
+  testhost::PumpMessages(TwoTicksMs);  // a timer left running would call into the unloaded module
   EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
   EXPECT_FALSE(FileExists(nowPlaying));
 }
@@ -72,10 +72,10 @@ TEST_F(AttachTest, CleanupStopsTheTimerOfAStartWithoutWindows) {
 TEST_F(AttachTest, CleanupBeforeAttachOnlyStopsTheTimer) {
   testhost::SetMainWindowEnabled(windows, false);
   StartPlugin();
-  testhost::PumpMessages(600);
+  testhost::PumpMessages(OneTickMs);
   StopAndUnload();
   testhost::SetMainWindowEnabled(windows, true);
-  testhost::PumpMessages(1200);  // a timer left running would call into the unloaded module
+  testhost::PumpMessages(TwoTicksMs);  // a timer left running would call into the unloaded module
   EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
   EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
   EXPECT_FALSE(FileExists(nowPlaying));
@@ -96,7 +96,7 @@ TEST_F(AttachTest, UnloadAfterAttachLeavesThePlayersWindowsWorking) {
   SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
   ShowWindow(windows.main, SW_HIDE);
   ShowWindow(windows.main, SW_SHOW);
-  testhost::PumpMessages(1200);  // a timer left behind would fire into freed code here
+  testhost::PumpMessages(TwoTicksMs);  // a timer left behind would fire into freed code here
   EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_RBUTTONDOWN), 1u);
   EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_SHOWWINDOW), 2u);
   EXPECT_EQ(testhost::CountHostMessages(windows.equalizer, WM_USER + 1), 1u);
@@ -122,7 +122,7 @@ TEST_F(AttachTest, FreeingTheModuleWithoutCleanupLeavesThePlayerWhole) {
     testhost::ClearHostMessages();
     SendMessageA(windows.main, WM_COMMAND, 7001, 0);
     SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
-    testhost::PumpMessages(2 * AttachTimerPeriodMs);  // the attach timer would tick into freed code
+    testhost::PumpMessages(TwoTicksMs);  // the attach timer would tick into freed code
     EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
     EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
     EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_COMMAND), 1u);
@@ -246,5 +246,5 @@ TEST_F(AttachTest, SecondInitAndCleanupInTheSameModuleWorkLikeTheFirst) {
   }
   ASSERT_EQ(host.CallEntry(HostCode::Cleanup, nullptr), HostResult::Ok);
   host.Unload();
-  testhost::PumpMessages(700);
+  testhost::PumpMessages(OneTickMs);
 }

@@ -17,6 +17,10 @@
 // The plug-in's attach timer ticks every 500 ms; waits are counted in its ticks.
 constexpr DWORD AttachTimerPeriodMs = 500;
 constexpr DWORD AttachWaitMs = 4 * AttachTimerPeriodMs;
+// Long enough for the timer to tick once, or twice, with room to spare: for what must
+// not happen on a tick, where there is no event to wait for.
+constexpr DWORD OneTickMs = AttachTimerPeriodMs + AttachTimerPeriodMs / 2;
+constexpr DWORD TwoTicksMs = 2 * AttachTimerPeriodMs + AttachTimerPeriodMs / 2;
 
 // The captions the plug-in's dialogs are found by.
 constexpr const char* OptionsCaption = "iTunes Pemblark Options";
