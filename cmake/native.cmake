@@ -34,7 +34,14 @@ gtest_discover_tests(pemblark_native_tests)
 set(PEMBLARK_PRODUCT_DLL "${CMAKE_SOURCE_DIR}/build/product/iTunes_Pemblark.dll"
     CACHE FILEPATH "The 32-bit DLL that the file check inspects")
 add_test(NAME dll_file_check
-         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/dll_file_check.py ${PEMBLARK_PRODUCT_DLL})
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/dll_file_check.py ${PEMBLARK_PRODUCT_DLL}
+                 ${PROJECT_VERSION})
+# What states the version (install text, README, setup program, About banner) against
+# the project's version.
+get_filename_component(PEMBLARK_PRODUCT_DIR ${PEMBLARK_PRODUCT_DLL} DIRECTORY)
+add_test(NAME version_in_one_place
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/version_check.py ${CMAKE_SOURCE_DIR}
+                 ${PEMBLARK_PRODUCT_DIR}/${PEMBLARK_SETUP_NAME})
 
 # The text passes and the now-playing file's template under libFuzzer (clang), with
 # AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each is part of the

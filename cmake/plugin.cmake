@@ -48,4 +48,7 @@ if(PEMBLARK_BUILD STREQUAL "product")
   add_custom_command(TARGET iTunes_Pemblark POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:iTunes_Pemblark> -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/print-size.cmake
     VERBATIM)
+  include(cmake/setup.cmake)
+  pemblark_setup_program(pemblark_setup $<TARGET_FILE:iTunes_Pemblark> x86-unicode
+                         ${CMAKE_BINARY_DIR}/${PEMBLARK_SETUP_NAME})
 endif()

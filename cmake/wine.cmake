@@ -18,11 +18,22 @@ if(PEMBLARK_BUILD STREQUAL "wine32")
     DEPENDS ${PEMBLARK_PRODUCT_DLL}
     COMMENT "The product DLL, copied for the 32-bit stage")
   add_custom_target(pemblark_plugin_under_test ALL DEPENDS ${PEMBLARK_BIN}/Plug-Ins/iTunes_Pemblark.dll)
+  # The release's setup program, beside the product DLL, likewise copied.
+  get_filename_component(product_dir ${PEMBLARK_PRODUCT_DLL} DIRECTORY)
+  add_custom_command(OUTPUT ${PEMBLARK_BIN}/setup/${PEMBLARK_SETUP_NAME}
+    COMMAND ${CMAKE_COMMAND} -E copy ${product_dir}/${PEMBLARK_SETUP_NAME} ${PEMBLARK_BIN}/setup/${PEMBLARK_SETUP_NAME}
+    DEPENDS ${product_dir}/${PEMBLARK_SETUP_NAME}
+    COMMENT "The product setup program, copied for the 32-bit stage")
+  add_custom_target(pemblark_setup_under_test ALL DEPENDS ${PEMBLARK_BIN}/setup/${PEMBLARK_SETUP_NAME})
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/guest/guest-result.sh ${PEMBLARK_GUEST_RUN})
 else()
   set(PEMBLARK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "The Wine prefix of the test run")
   set_target_properties(iTunes_Pemblark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN}/Plug-Ins)
   add_custom_target(pemblark_plugin_under_test DEPENDS iTunes_Pemblark)
+  # The same setup script around the x86-64 DLL, as a 64-bit program that runs here.
+  include(cmake/setup.cmake)
+  pemblark_setup_program(pemblark_setup_under_test $<TARGET_FILE:iTunes_Pemblark> amd64-unicode
+                         ${PEMBLARK_BIN}/setup/${PEMBLARK_SETUP_NAME})
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/wine/run-under-wine.sh ${PEMBLARK_WINEPREFIX})
 endif()
 
@@ -38,10 +49,12 @@ add_library(pemblark_testhost STATIC
   testhost/menu_watch.cpp
   testhost/plugin_host.cpp
   testhost/recorders.cpp
+  testhost/setup_driver.cpp
+  testhost/window_picture.cpp
 )
 pemblark_strict(pemblark_testhost)
 target_include_directories(pemblark_testhost PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(pemblark_testhost PUBLIC user32 gdi32 shell32 comctl32 comdlg32)
+target_link_libraries(pemblark_testhost PUBLIC pemblark_core user32 gdi32 shell32 comctl32 comdlg32)
 target_link_options(pemblark_testhost INTERFACE -static)
 
 add_executable(pemblark_host testhost/demo_main.cpp)
@@ -55,6 +68,13 @@ pemblark_strict(pemblark_screenshots)
 target_link_libraries(pemblark_screenshots PRIVATE pemblark_testhost)
 add_dependencies(pemblark_screenshots pemblark_plugin_under_test)
 set_target_properties(pemblark_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
+add_executable(pemblark_setup_screens testhost/setup_screens_main.cpp)
+pemblark_strict(pemblark_setup_screens)
+target_compile_definitions(pemblark_setup_screens PRIVATE PEMBLARK_SETUP_NAME="${PEMBLARK_SETUP_NAME}")
+target_link_libraries(pemblark_setup_screens PRIVATE pemblark_testhost)
+add_dependencies(pemblark_setup_screens pemblark_setup_under_test pemblark_fake_players)
+set_target_properties(pemblark_setup_screens PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
 add_executable(pemblark_bench EXCLUDE_FROM_ALL testhost/bench_main.cpp)
 pemblark_strict(pemblark_bench)
@@ -96,10 +116,35 @@ pemblark_strict(pemblark_settings_tests)
 target_link_libraries(pemblark_settings_tests PRIVATE pemblark_testhost shlwapi GTest::gtest_main)
 set_target_properties(pemblark_settings_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
+# The setup tests' stand-ins for the player's program: one for each kind of Windows
+# program, told apart by the setup from their headers alone.
+foreach(machine i686 x86_64)
+  find_program(PEMBLARK_${machine}_CC ${machine}-w64-mingw32-gcc REQUIRED)
+  set(fake_player ${PEMBLARK_BIN}/players/fake_player_${machine}.exe)
+  add_custom_command(OUTPUT ${fake_player}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PEMBLARK_BIN}/players
+    COMMAND ${PEMBLARK_${machine}_CC} -Wall -Wextra -Werror -Os -s -mwindows
+            -o ${fake_player} ${CMAKE_SOURCE_DIR}/tests/setup/fake_player.c
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/setup/fake_player.c
+    COMMENT "Building the fake player for ${machine}")
+  list(APPEND PEMBLARK_FAKE_PLAYERS ${fake_player})
+endforeach()
+add_custom_target(pemblark_fake_players ALL DEPENDS ${PEMBLARK_FAKE_PLAYERS})
+
+set(PEMBLARK_SETUP_TEST_SOURCES tests/setup/setup_test.cpp)
+add_executable(pemblark_setup_tests ${PEMBLARK_SETUP_TEST_SOURCES})
+pemblark_strict(pemblark_setup_tests)
+target_compile_definitions(pemblark_setup_tests PRIVATE PEMBLARK_SETUP_NAME="${PEMBLARK_SETUP_NAME}")
+target_link_libraries(pemblark_setup_tests PRIVATE pemblark_testhost GTest::gtest_main)
+add_dependencies(pemblark_setup_tests pemblark_plugin_under_test pemblark_setup_under_test pemblark_fake_players)
+set_target_properties(pemblark_setup_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
 gtest_add_tests(TARGET pemblark_wine_tests SOURCES ${PEMBLARK_WINE_TEST_SOURCES}
                 WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_WINE_TESTS)
 gtest_add_tests(TARGET pemblark_settings_tests SOURCES ${PEMBLARK_SETTINGS_TEST_SOURCES}
                 WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_SETTINGS_TESTS)
+gtest_add_tests(TARGET pemblark_setup_tests SOURCES ${PEMBLARK_SETUP_TEST_SOURCES}
+                WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_SETUP_TESTS)
 set(PEMBLARK_LONG_PATH_TEST LongProgramPath.SettingsReadDefaultsAndWriteNothing)
 
 if(PEMBLARK_BUILD STREQUAL "wine32")
@@ -112,8 +157,8 @@ if(PEMBLARK_BUILD STREQUAL "wine32")
   add_test(NAME ${PEMBLARK_LONG_PATH_TEST}
            COMMAND ${CMAKE_SOURCE_DIR}/tests/guest/guest-result.sh ${PEMBLARK_GUEST_RUN}
                    --gtest_filter=${PEMBLARK_LONG_PATH_TEST})
-  set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLARK_LONG_PATH_TEST}
-                       PROPERTIES FIXTURES_REQUIRED guest TIMEOUT 60)
+  set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLARK_SETUP_TESTS}
+                       ${PEMBLARK_LONG_PATH_TEST} PROPERTIES FIXTURES_REQUIRED guest TIMEOUT 60)
   return()
 endif()
 
@@ -130,3 +175,5 @@ add_test(NAME ${PEMBLARK_LONG_PATH_TEST}
                  $<TARGET_FILE:pemblark_settings_tests> LongProgramPath.*)
 set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLARK_LONG_PATH_TEST}
                      PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 120)
+# Each runs the setup program several times over.
+set_tests_properties(${PEMBLARK_SETUP_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 600)

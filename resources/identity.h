@@ -5,8 +5,8 @@
 
 #define PEMBLARK_PLUGIN_NAME "iTunes_Pemblark"
 
-#define PEMBLARK_VERSION_BINARY 1, 3, 0, 0
-#define PEMBLARK_VERSION_TEXT "1, 3, 0, 0"
+/* The version comes from the project's one place for it. */
+#include "pemblark_version.h"
 
 /* The maker and the credit lines. */
 #define PEMBLARK_MAKER_NAME "Tamsel"

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds dist/iTunes_Pemblark.dll for the
-# player, and shows the plug-in at work in our test host under Wine.
+# player with its setup program and release zip, and shows the plug-in at work in our
+# test host under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/bootstrap.sh
 cmake --preset product >/dev/null
 cmake --build --preset product
-mkdir -p dist
-cp build/product/iTunes_Pemblark.dll dist/
-echo "Built dist/iTunes_Pemblark.dll ($(stat -c %s dist/iTunes_Pemblark.dll) bytes)"
 scripts/package.sh
+echo "Built dist/iTunes_Pemblark.dll ($(stat -c %s dist/iTunes_Pemblark.dll) bytes)"
 
 cmake --preset wine >/dev/null
 cmake --build --preset wine

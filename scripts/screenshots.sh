@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the plug-in's dialogs and menu, taken in the test host under Xvfb and
-# Wine, saved as PNG files in docs/ for the README.
+# Wine, saved as PNG files in docs/ for the README; with them the pictures of the
+# release's setup program that the last run of the 32-bit stage took in its guest
+# (ctest --preset wine32, or scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +17,12 @@ rm -rf "$shots"
 mkdir -p "$shots"
 xvfb-run -a -s '-screen 0 1024x768x24' scripts/run-in-wine.sh build/wine/bin/pemblark_screenshots.exe "Z:$shots"
 mkdir -p docs
+setup_shots=build/wine32/guest-run/pictures
+if ls "$setup_shots"/*.bmp >/dev/null 2>&1; then
+  cp "$setup_shots"/*.bmp "$shots/"
+else
+  echo "no pictures of the setup program in $setup_shots: run the 32-bit stage first" >&2
+fi
 for picture in "$shots"/*.bmp; do
   name=$(basename "$picture" .bmp)
   /usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' \

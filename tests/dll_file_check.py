@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Checks the product DLL as a file, as the player's loader will meet it: a 32-bit
 x86 DLL that exports iTunesPluginMain alone, at ordinal 1 and undecorated, imports
-only Windows system DLLs, and carries the version block users see in Explorer."""
+only Windows system DLLs, and carries the version block users see in Explorer, with
+the project's version."""
 import sys
 
 import pefile
@@ -15,8 +16,6 @@ EXPECTED_VERSION_STRINGS = {
     "FileDescription": "iTunes_pemblark",
     "InternalName": "iTunes_pemblark",
     "OriginalFilename": "iTunes_pemblark.dll",
-    "FileVersion": "1, 3, 0, 0",
-    "ProductVersion": "1, 3, 0, 0",
     "LegalTrademarks": "",
     "PrivateBuild": "",
     "SpecialBuild": "",
@@ -77,14 +76,15 @@ def version_strings(pe):
     return strings
 
 
-def check_version(pe, problems):
+def check_version(pe, problems, version):
+    major, minor, patch = (int(part) for part in version.split("."))
     fixed = pe.VS_FIXEDFILEINFO[0] if getattr(pe, "VS_FIXEDFILEINFO", None) else None
     if fixed is None:
         fail(problems, "no version block")
         return
     expected_fixed = {
-        "FileVersionMS": 0x00010003, "FileVersionLS": 0, "ProductVersionMS": 0x00010003,
-        "ProductVersionLS": 0, "FileFlagsMask": 0x3F, "FileFlags": 0, "FileOS": 0x40004, "FileType": 2,
+        "FileVersionMS": major << 16 | minor, "FileVersionLS": patch << 16,
+        "ProductVersionMS": major << 16 | minor, "ProductVersionLS": patch << 16, "FileFlagsMask": 0x3F, "FileFlags": 0, "FileOS": 0x40004, "FileType": 2,
     }
     for field, value in expected_fixed.items():
         if getattr(fixed, field) != value:
@@ -92,7 +92,9 @@ def check_version(pe, problems):
     strings = version_strings(pe)
     if strings.get("<lang>", "").lower() != "040904b0":
         fail(problems, "version strings are in block %r, expected 040904b0" % strings.get("<lang>"))
-    for key, value in EXPECTED_VERSION_STRINGS.items():
+    version_text = "%d, %d, %d, 0" % (major, minor, patch)
+    expected_strings = dict(EXPECTED_VERSION_STRINGS, FileVersion=version_text, ProductVersion=version_text)
+    for key, value in expected_strings.items():
         if strings.get(key) != value:
             fail(problems, "version string %s is %r, expected %r" % (key, strings.get(key), value))
     company = strings.get("CompanyName", "")
@@ -117,8 +119,8 @@ def check_resources(pe, problems):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: dll_file_check.py iTunes_Pemblark.dll")
+    if len(sys.argv) != 3:
+        print("usage: dll_file_check.py iTunes_Pemblark.dll PROJECT_VERSION")
         return 2
     try:
         pe = pefile.PE(sys.argv[1])
@@ -126,8 +128,9 @@ def main():
         print("cannot read %s: %s" % (sys.argv[1], error))
         return 1
     problems = []
-    for check in (check_header, check_exports, check_imports, check_version, check_resources):
+    for check in (check_header, check_exports, check_imports, check_resources):
         check(pe, problems)
+    check_version(pe, problems, sys.argv[2])
     for problem in problems:
         print("FAIL:", problem)
     if not problems:

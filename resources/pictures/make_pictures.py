@@ -6,17 +6,31 @@ the pointing-hand link cursor (cursor 119, 32 x 32, 16 colours, hot spot 13, 4).
 
 The files it writes are kept in the repository, so the build needs no image tools.
 To draw them again: apt-get install python3-pil fonts-dejavu-core, then run this
-script from anywhere."""
+script from anywhere. The banner shows the version in CMakeLists.txt: draw it again
+whenever that changes (a test compares the committed banner with a fresh drawing).
+
+usage: make_pictures.py [OUTPUT_FOLDER]   (default: beside this script)"""
 import os
+import re
 import struct
+import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+PROJECT_FILE = os.path.join(HERE, "..", "..", "CMakeLists.txt")
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 PRODUCT = "iTunes Pemblark"
-VERSION = "version 1.3.0"
 MAKER = "Tamsel"
+
+
+def project_version():
+    with open(PROJECT_FILE, encoding="utf-8") as project:
+        return re.search(r"^project\(\w+ VERSION ([0-9.]+)", project.read(), re.M).group(1)
+
+
+VERSION = "version " + project_version()
+OUT = HERE
 
 
 def font(size, bold=True):
@@ -81,7 +95,7 @@ def about_banner():
         draw.line([(x + 8, y), (x + 20, y - 3)], fill=(255, 255, 255), width=2)
     centred_text(draw, (0, 18, 350, 72), PRODUCT, font(34), (255, 255, 255))
     centred_text(draw, (0, 72, 350, 100), VERSION, font(16, bold=False), (220, 230, 255))
-    write_bmp8(image, os.path.join(HERE, "about_banner.bmp"))
+    write_bmp8(image, os.path.join(OUT, "about_banner.bmp"))
 
 
 def maker_logo():
@@ -89,7 +103,7 @@ def maker_logo():
     draw = ImageDraw.Draw(image)
     draw.rectangle([0, 0, 69, 19], outline=(200, 150, 40))
     centred_text(draw, (0, 0, 70, 20), MAKER, font(12), (255, 210, 90))
-    write_bmp16(image, os.path.join(HERE, "maker_logo.bmp"))
+    write_bmp16(image, os.path.join(OUT, "maker_logo.bmp"))
 
 
 def donate_button():
@@ -98,7 +112,7 @@ def donate_button():
     draw.rounded_rectangle([1, 3, 60, 27], radius=9, fill=(255, 196, 57), outline=(170, 120, 20))
     draw.rounded_rectangle([4, 5, 57, 13], radius=4, fill=(255, 218, 120))
     centred_text(draw, (1, 3, 61, 28), "DONATE", font(10), (20, 40, 100))
-    write_bmp8(image, os.path.join(HERE, "donate_button.bmp"))
+    write_bmp8(image, os.path.join(OUT, "donate_button.bmp"))
 
 
 HAND = [  # the pointer's tip, the hot spot, is at column 13 of row 4
@@ -157,11 +171,13 @@ def hand_cursor():
     image = info + colours + b"".join(xor_rows) + b"".join(and_rows)
     directory = struct.pack("<HHH", 0, 2, 1)
     entry = struct.pack("<BBBBHHII", size, size, 16, 0, 13, 4, len(image), 6 + 16)
-    with open(os.path.join(HERE, "hand.cur"), "wb") as out:
+    with open(os.path.join(OUT, "hand.cur"), "wb") as out:
         out.write(directory + entry + image)
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        OUT = sys.argv[1]
     about_banner()
     maker_logo()
     donate_button()

@@ -2,9 +2,10 @@
 # The 32-bit stage: builds the emulated guest (or reuses it from CACHE), puts the
 # 32-bit test build with the product DLL on a second disk, boots the guest under
 # QEMU (full emulation: this machine runs no 32-bit code), and keeps what the guest
-# reported in RUN/guest.log for CTest to read, a result a test. Fails, saying why,
-# when the guest cannot be built or does not finish in its time; a test that did not
-# pass fails as itself, with its output from the guest.
+# reported in RUN/guest.log for CTest to read, a result a test, and the setup
+# program's pictures it took in RUN/pictures. Fails, saying why, when the guest
+# cannot be built or does not finish in its time; a test that did not pass fails as
+# itself, with its output from the guest.
 # usage: run-guest-stage.sh BIN CACHE RUN
 set -u
 bin=$1
@@ -52,6 +53,7 @@ if ! grep -q '^GUEST: all tests run' "$run/guest.log"; then
   echo "32-bit stage: the guest stopped before it had run every test (see $run/guest.log)"
   exit 1
 fi
+debugfs -R "rdump /pictures $run" "$run/data.img" >/dev/null 2>&1 || true
 passed=$(grep -c '^RESULT PASS ' "$run/guest.log")
 failed=$(grep '^RESULT ' "$run/guest.log" | grep -vc '^RESULT PASS ')
 echo "32-bit stage: $passed tests passed in the guest, $failed did not"

@@ -4,7 +4,8 @@
 # Reports on the console, one line a test:
 #   RESULT PASS|FAIL|TIMEOUT <name> <seconds>
 # and, for a test that did not pass, its output between OUTPUT-BEGIN <name> and
-# OUTPUT-END <name>. The last line is "GUEST: all tests run".
+# OUTPUT-END <name>. Then takes the setup program's pictures for the README into
+# pictures/ on the test disk. The last line is "GUEST: all tests run".
 set -u
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" "$@"
@@ -36,7 +37,7 @@ report() {  # name, status, seconds, output file
   fi
 }
 
-for program in pemblark_wine_tests.exe pemblark_settings_tests.exe; do
+for program in pemblark_wine_tests.exe pemblark_settings_tests.exe pemblark_setup_tests.exe; do
   names=$(cd bin && sh ../wine/run-under-wine.sh "$prefix" "./$program" --gtest_list_tests | tr -d '\r' |
           awk '/^[^ ]/ { suite = $1 } /^  [^ ]/ { print suite $1 }')
   if [ -z "$names" ]; then
@@ -55,5 +56,11 @@ for program in pemblark_wine_tests.exe pemblark_settings_tests.exe; do
     report "$name" $? $(( $(date +%s) - begin )) /tmp/out
   done
 done
+mkdir -p pictures
+if ! (cd bin && timeout $test_limit sh ../wine/run-under-wine.sh "$prefix" ./pemblark_setup_screens.exe \
+      'Z:\test\pictures') >/tmp/out 2>&1; then
+  echo "GUEST: the setup's pictures could not be taken:"
+  tr -d '\r' </tmp/out
+fi
 sh wine/prefix.sh stop "$prefix" >/dev/null 2>&1
 echo "GUEST: all tests run in $(( $(date +%s) - started )) s"

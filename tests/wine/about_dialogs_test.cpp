@@ -1,6 +1,7 @@
 // The About box, the "Donate..." command and the one-time donation request: what
 // they show, the pages their links open (recorded, never opened), the hand cursor,
 // and the request's stored state.
+#include "pemblark_version.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(AboutDialogsTest, AboutIsWhiteWithBlackTextAndOnlyCloseLeavesIt) {
     ReleaseDC(dialog, context);
 
     EXPECT_EQ(testhost::ControlText(dialog, 1000), "iTunes-Pemblark Plugin");
-    EXPECT_EQ(testhost::ControlText(dialog, 1001), "v1.3.0");
+    EXPECT_EQ(testhost::ControlText(dialog, 1001), "v" PEMBLARK_VERSION_DOTTED);
     SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     SendMessageA(dialog, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(IsWindow(dialog));
