@@ -164,9 +164,10 @@ endif()
 
 add_test(NAME wine_prefix_ready COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh start ${PEMBLARK_WINEPREFIX})
 add_test(NAME wine_prefix_stopped COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh stop ${PEMBLARK_WINEPREFIX})
-# Tests that make the Plug-Ins folder unwritable undo it themselves; this undoes it
-# after one that crashed, so the next build can write the DLL there.
-add_test(NAME plugins_folder_writable_again COMMAND chattr -R -i ${PEMBLARK_BIN}/Plug-Ins)
+# Tests that make a folder unwritable (the Plug-Ins folder, or a player's folder of
+# the setup tests) undo it themselves; this undoes it after one that crashed, so the
+# next build and run can write there.
+add_test(NAME plugins_folder_writable_again COMMAND chattr -R -i ${PEMBLARK_BIN})
 set_tests_properties(wine_prefix_ready PROPERTIES FIXTURES_SETUP wine_prefix)
 set_tests_properties(wine_prefix_stopped plugins_folder_writable_again PROPERTIES FIXTURES_CLEANUP wine_prefix)
 

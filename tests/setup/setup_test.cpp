@@ -24,6 +24,7 @@ constexpr long Installed = 0;
 constexpr long NoPlayer = 3;
 constexpr long PlayerNot32Bit = 4;
 constexpr long PlayerRunning = 5;
+constexpr long NotWritten = 6;
 
 // The setup's own pages: the buttons of its frame and the folder box of its directory page.
 constexpr int NextButton = 1;
@@ -242,6 +243,20 @@ TEST_F(SetupTest, SilentSetupAndUninstallRefuseWhileThePlayerRuns) {
   ASSERT_TRUE(testhost::WaitUntil([] { return FindWindowA("iTunes", nullptr) == nullptr; }, WindowTimeMs));
   ASSERT_EQ(UninstallSilently(), Installed);
   EXPECT_FALSE(Exists(plugins + "\\iTunes_Pemblark.dll"));
+}
+
+TEST_F(SetupTest, SilentSetupReportsAPluginsFolderItCannotWrite) {
+  std::string folder = MakePlayerFolder(Folder("locked"), Player::Bits32);
+  std::string plugins = folder + "\\Plug-Ins";
+  CreateDirectoryA(plugins.c_str(), nullptr);
+  {
+    testhost::UnwritableFolder locked(plugins);
+    ASSERT_TRUE(locked.Holds());
+    EXPECT_EQ(InstallSilently(folder), NotWritten);
+    EXPECT_FALSE(EntryExists());
+  }
+  EXPECT_FALSE(Exists(plugins + "\\iTunes_Pemblark.dll"));
+  EXPECT_FALSE(Exists(plugins + "\\iTunes_Pemblark_Uninstall.exe"));
 }
 
 TEST_F(SetupTest, FindsThePlayerFromTheRegistryOrTheUsualFolder) {
