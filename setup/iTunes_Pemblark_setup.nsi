@@ -11,7 +11,7 @@
 ; Silent mode (/S, with /D=<the player's folder>) ends with one of these exit codes.
 !define EXIT_INSTALLED 0
 !define EXIT_NO_PLAYER 3        ; no iTunes.exe in the folder, or not a program
-!define EXIT_PLAYER_NOT_32BIT 4 ; the player is a 64-bit program
+!define EXIT_PLAYER_NOT_32BIT 4 ; the player is a 64-bit program (or not for x86)
 !define EXIT_PLAYER_RUNNING 5   ; the player is running
 !define EXIT_NOT_WRITTEN 6      ; the Plug-Ins folder could not be written
 
@@ -131,8 +131,8 @@ close:
 done:
 FunctionEnd
 
-; Whether the folder $INSTDIR can take the plug-in: sets $Refusal and $RefusalCode,
-; both empty when it can.
+; Whether the folder $INSTDIR can take the plug-in: sets $Refusal to the reason and
+; $RefusalCode to the exit code, or to "" and EXIT_INSTALLED when it can.
 Function CheckPlayerFolder
   StrCpy $Refusal ""
   StrCpy $RefusalCode ${EXIT_INSTALLED}
@@ -148,8 +148,12 @@ Function CheckPlayerFolder
   ${ElseIf} $R8 = ${UNREADABLE}
     StrCpy $Refusal "$R9 is not a Windows program.$\r$\n$\r$\nChoose the folder where iTunes is installed. Nothing was installed."
     StrCpy $RefusalCode ${EXIT_NO_PLAYER}
-  ${Else}
+  ${ElseIf} $R8 = ${MACHINE_AMD64}
+  ${OrIf} $R8 = ${MACHINE_ARM64}
     StrCpy $Refusal "The iTunes in $INSTDIR is a 64-bit program and cannot load a 32-bit plug-in.$\r$\n$\r$\n${PRODUCT} works only with the 32-bit iTunes for Windows. Nothing was installed."
+    StrCpy $RefusalCode ${EXIT_PLAYER_NOT_32BIT}
+  ${Else}
+    StrCpy $Refusal "The iTunes in $INSTDIR is not a 32-bit x86 program and cannot load this plug-in.$\r$\n$\r$\n${PRODUCT} works only with the 32-bit iTunes for Windows. Nothing was installed."
     StrCpy $RefusalCode ${EXIT_PLAYER_NOT_32BIT}
   ${EndIf}
 FunctionEnd
@@ -235,8 +239,9 @@ Function FindUsualFolders
 FunctionEnd
 
 ; The player's folder: where App Paths says, in the 32-bit registry view and then the
-; 64-bit one (one shared key on most systems), then the usual folders. A 32-bit player wins; otherwise the first player found, so the user is
-; told why it cannot be used; otherwise the usual folder.
+; 64-bit one (one shared key on most systems), then the usual folders. A 32-bit
+; player wins; otherwise the first player found, so the user is told why it cannot
+; be used; otherwise the usual folder.
 Function FindPlayerFolder
   StrCpy $FallbackFolder ""
   SetRegView 32
@@ -282,7 +287,8 @@ Function LeavePlayerFolderPage
   Call WaitForPlayerClosed
 FunctionEnd
 
-; Undoes a setup that could not write everything, and ends it.
+; Ends a setup that could not write into the Plug-Ins folder, with no entry in the
+; list of programs, no uninstaller, and the folder removed again if it is empty.
 Function GiveUpUnwritten
   Delete "$INSTDIR\Plug-Ins\${UNINSTALLER_FILE}"
   SetOutPath "$INSTDIR"
