@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Checks what states the version against the one place it is written, the project()
-line of CMakeLists.txt: the install text's title, the README's release names, the
-setup program's name and version block, and the About banner, drawn again from the
-project's version and compared byte for byte with the committed bitmap. (The DLL's
-version block is made from the generated header, and dll_file_check.py reads it.)"""
+line of CMakeLists.txt: the install text's title, the release names in the install
+text and the README, the setup program's name and version block, and the About
+banner, drawn again from the project's version and compared byte for byte with the
+committed bitmap. (The DLL's version block is made from the generated header, and
+dll_file_check.py reads it.)"""
 import os
 import re
 import subprocess
@@ -27,13 +28,13 @@ def check_install_text(source, version, problems):
         problems.append("INSTALL.txt's title is not underlined to its length")
 
 
-def check_readme(source, version, problems):
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as readme:
-        named = set(re.findall(r"iTunes_Pemblark-([0-9.]+?)(?:-setup\.exe|\.zip)", readme.read()))
+def check_release_names(path, version, problems):
+    with open(path, encoding="utf-8") as text:
+        named = set(re.findall(r"iTunes_Pemblark-([0-9.]+?)(?:-setup\.exe|\.zip)", text.read()))
     if not named:
-        problems.append("the README names no release file")
+        problems.append("%s names no release file" % os.path.basename(path))
     for other in sorted(named - {version}):
-        problems.append("the README names a release of version %s" % other)
+        problems.append("%s names a release of version %s" % (os.path.basename(path), other))
 
 
 def check_banner(source, version, problems):
@@ -71,7 +72,8 @@ def main():
     version = project_version(source)
     problems = []
     check_install_text(source, version, problems)
-    check_readme(source, version, problems)
+    check_release_names(os.path.join(source, "README.md"), version, problems)
+    check_release_names(os.path.join(source, "resources", "release", "INSTALL.txt"), version, problems)
     check_banner(source, version, problems)
     check_setup(setup, version, problems)
     for problem in problems:
