@@ -20,22 +20,16 @@ constexpr int NextButton = 1;
 constexpr int CancelButton = 2;
 constexpr int FolderBox = 1019;
 
-bool Save(HWND window, const std::string& path) {
-  bool written = testhost::SaveWindowPicture(window, path);
+bool Reported(bool written, const std::string& path) {
   printf("%s %s\n", written ? "wrote" : "could not write", path.c_str());
   return written;
 }
 
+bool Save(HWND window, const std::string& path) { return Reported(testhost::SaveWindowPicture(window, path), path); }
+
 // The frame with the message box over it.
 bool SaveBoth(HWND frame, HWND box, const std::string& path) {
-  testhost::SaveWindowPicture(box, path);  // lets both paint
-  RECT frameArea, boxArea, both;
-  GetWindowRect(frame, &frameArea);
-  GetWindowRect(box, &boxArea);
-  UnionRect(&both, &frameArea, &boxArea);
-  bool written = testhost::SaveScreenPicture(both, path);
-  printf("%s %s\n", written ? "wrote" : "could not write", path.c_str());
-  return written;
+  return Reported(testhost::SaveWindowsPicture({frame, box}, path), path);
 }
 
 }  // namespace

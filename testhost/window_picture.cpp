@@ -47,11 +47,15 @@ bool SaveScreenPicture(const RECT& area, const std::string& path) {
   return WriteFileBytes(path, bytes);
 }
 
-bool SaveWindowPicture(HWND window, const std::string& path) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+bool SaveWindowsPicture(std::initializer_list<HWND> windows, const std::string& path) {
+  RECT area = {};
+  for (HWND window : windows) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    RECT windowArea;
+    GetWindowRect(window, &windowArea);
+    UnionRect(&area, &area, &windowArea);
+  }
   PumpMessages(PaintTimeMs);
-  RECT area;
-  GetWindowRect(window, &area);
   return SaveScreenPicture(area, path);
 }
 
