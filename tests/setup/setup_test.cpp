@@ -216,6 +216,20 @@ TEST_F(SetupTest, SilentUninstallRemovesThePluginAndKeepsTheSettings) {
   EXPECT_TRUE(Exists(bare + "\\iTunes.exe"));
 }
 
+TEST_F(SetupTest, UninstallingFromOnePlayerLeavesTheOtherListed) {
+  std::string first = MakePlayerFolder(Folder("first"), Player::Bits32);
+  std::string second = MakePlayerFolder(Folder("second"), Player::Bits32);
+  ASSERT_EQ(InstallSilently(first), Installed);
+  ASSERT_EQ(InstallSilently(second), Installed);  // the entry now names the second
+  ASSERT_EQ(testhost::RunToEnd(Quoted(first + "\\Plug-Ins\\iTunes_Pemblark_Uninstall.exe") + " /S", SetupTimeMs),
+            Installed);
+  EXPECT_FALSE(Exists(first + "\\Plug-Ins"));
+  EXPECT_EQ(EntryText("InstallLocation"), second + "\\Plug-Ins");
+  ASSERT_EQ(UninstallSilently(), Installed);
+  EXPECT_FALSE(Exists(second + "\\Plug-Ins"));
+  EXPECT_FALSE(EntryExists());
+}
+
 TEST_F(SetupTest, SilentSetupAndUninstallRefuseWhileThePlayerRuns) {
   std::string folder = MakePlayerFolder(Folder("player"), Player::Bits32);
   std::string plugins = folder + "\\Plug-Ins";
