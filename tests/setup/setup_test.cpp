@@ -274,6 +274,7 @@ TEST_F(SetupTest, SilentSetupReportsAPluginsFolderItCannotWrite) {
 }
 
 TEST_F(SetupTest, FindsThePlayerFromTheRegistryOrTheUsualFolder) {
+  enum class InstalledIn { Nowhere, FolderIn32View, FolderIn64View, UsualFolder };
   struct Case {
     const char* name;
     // The player folders to make and what App Paths says in each registry view.
@@ -283,17 +284,21 @@ TEST_F(SetupTest, FindsThePlayerFromTheRegistryOrTheUsualFolder) {
     const char* valueIn64View;
     bool usualFolder;
     long exitCode;
-    const char* installedIn;  // "32", "64" or "usual"
+    InstalledIn installedIn;
   };
   const Case cases[] = {
-      {"32-bit view, program path", Player::Bits32, "", Player::Missing, nullptr, false, Installed, "32"},
-      {"64-bit view, Path value", Player::Missing, nullptr, Player::Bits32, "Path", false, Installed, "64"},
+      {"32-bit view, program path", Player::Bits32, "", Player::Missing, nullptr, false, Installed,
+       InstalledIn::FolderIn32View},
+      {"64-bit view, Path value", Player::Missing, nullptr, Player::Bits32, "Path", false, Installed,
+       InstalledIn::FolderIn64View},
       {"a 32-bit player wins over a registered 64-bit one", Player::Missing, nullptr, Player::Bits64, "", true,
-       Installed, "usual"},
-      {"only a 64-bit player: refused", Player::Missing, nullptr, Player::Bits64, "", false, PlayerNot32Bit, ""},
+       Installed, InstalledIn::UsualFolder},
+      {"only a 64-bit player: refused", Player::Missing, nullptr, Player::Bits64, "", false, PlayerNot32Bit,
+       InstalledIn::Nowhere},
       {"nothing registered: the usual folder", Player::Missing, nullptr, Player::Missing, nullptr, true, Installed,
-       "usual"},
-      {"nothing anywhere: refused", Player::Missing, nullptr, Player::Missing, nullptr, false, NoPlayer, ""},
+       InstalledIn::UsualFolder},
+      {"nothing anywhere: refused", Player::Missing, nullptr, Player::Missing, nullptr, false, NoPlayer,
+       InstalledIn::Nowhere},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,10 +313,13 @@ TEST_F(SetupTest, FindsThePlayerFromTheRegistryOrTheUsualFolder) {
     if (c.usualFolder) MakePlayerFolder(UsualPlayerFolder(), Player::Bits32);
 
     EXPECT_EQ(RunSetup("/S"), c.exitCode);
-    std::string expected = std::string(c.installedIn) == "32"   ? in32
-                           : std::string(c.installedIn) == "64" ? in64
-                           : std::string(c.installedIn) == "usual" ? UsualPlayerFolder()
-                                                                     : std::string();
+    std::string expected;
+    switch (c.installedIn) {
+      case InstalledIn::FolderIn32View: expected = in32; break;
+      case InstalledIn::FolderIn64View: expected = in64; break;
+      case InstalledIn::UsualFolder: expected = UsualPlayerFolder(); break;
+      case InstalledIn::Nowhere: break;
+    }
     if (!expected.empty()) {
       EXPECT_TRUE(Exists(expected + "\\Plug-Ins\\iTunes_Pemblark.dll"));
       EXPECT_EQ(UninstallSilently(), Installed);
