@@ -12,9 +12,6 @@
 #include "resources/identity.h"
 #include "resources/resource.h"
 #include "settings/settings_file.h"
-#include "window/window_mode.h"
-
-int LinkCursorShown = 1;
 
 namespace {
 
@@ -35,16 +32,28 @@ constexpr char DonationText[] =
     "users donate to help out with webserver costs. If you wish to donate at a later time, you may donate by "
     "choosing the Donate menu item in the iTunes Pemblark options menu.\n\nThank you,\nTamsel";
 
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DonationDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 static_assert(std::is_same<decltype(&AboutDialogProc), DLGPROC>::value, "dialog procedure");
 static_assert(std::is_same<decltype(&DonationDialogProc), DLGPROC>::value, "dialog procedure");
 
 HBRUSH AboutBackground;
+// Whether the hand is the cursor now: it is set once as the pointer enters a link,
+// and the arrow once as it leaves.
+bool LinkCursorShown = true;
 
 const int AboutLinks[] = {IDC_DONATE_LINK, IDC_ABOUT_MAKER_LINK};
 const int DonationLinks[] = {IDC_DONATE_LINK};
 
 void OpenWebPage(HWND owner, const char* address) {
   ShellExecuteA(owner, nullptr, address, nullptr, nullptr, SW_SHOWMAXIMIZED);
+}
+
+void ShowLinkCursor(HWND control) {
+  if (LinkCursorShown) return;
+  LinkCursorShown = true;
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(control, GWLP_HINSTANCE));
+  SetCursor(LoadCursorA(module, MAKEINTRESOURCEA(IDC_LINK_HAND)));
 }
 
 // The hand over a link, the arrow once the pointer has left it. The message is
@@ -56,18 +65,17 @@ INT_PTR OnSetCursor(HWND dialog, HWND underPointer, const int (&links)[LinkCount
   for (int link : links) overLink = overLink || underPointer == GetDlgItem(dialog, link);
   if (overLink) {
     ShowLinkCursor(underPointer);
-  } else if (LinkCursorShown == 1) {
-    LinkCursorShown = 0;
+  } else if (LinkCursorShown) {
+    LinkCursorShown = false;
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   }
   SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
   return TRUE;
 }
 
-
 INT_PTR OnAboutInit(HWND dialog) {
-  LinkCursorShown = 1;
-  CenterOverHost(dialog);
+  LinkCursorShown = true;
+  CenterOverOwner(dialog, GetWindow(dialog, GW_OWNER));
   AboutBackground = CreateSolidBrush(White);
   return TRUE;
 }
@@ -95,9 +103,9 @@ void OnAboutDestroy() {
 }
 
 INT_PTR OnDonationInit(HWND dialog) {
-  LinkCursorShown = 1;
+  LinkCursorShown = true;
   SetDlgItemTextA(dialog, IDC_DONATION_TEXT, DonationText);
-  CenterOverHost(dialog);
+  CenterOverOwner(dialog, GetWindow(dialog, GW_OWNER));
   return TRUE;
 }
 
@@ -114,27 +122,6 @@ INT_PTR OnDonationClose(HWND dialog) {
   WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, PromptAnswered);
   EndDialog(dialog, 0);
   return TRUE;
-}
-
-}  // namespace
-
-void ShowLinkCursor(HWND control) {
-  if (LinkCursorShown != 0) return;
-  LinkCursorShown = 1;
-  HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(control, GWLP_HINSTANCE));
-  SetCursor(LoadCursorA(module, MAKEINTRESOURCEA(IDC_LINK_HAND)));
-}
-
-void OpenAboutDialog() {
-  DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_ABOUT), HostMainWindow, AboutDialogProc, 0);
-}
-
-void OpenDonationPage() { OpenWebPage(HostMainWindow, DonationUrl); }
-
-void MaybeShowDonationPrompt() {
-  int32_t state = ReadPromptState();
-  if (state < PromptDueFirst || state > PromptDueLast) return;
-  DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_DONATION), HostMainWindow, DonationDialogProc, 0);
 }
 
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
@@ -173,4 +160,18 @@ INT_PTR CALLBACK DonationDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     default:
       return FALSE;
   }
+}
+
+}  // namespace
+
+void OpenAboutDialog(HWND owner) {
+  DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDialogProc, 0);
+}
+
+void OpenDonationPage(HWND owner) { OpenWebPage(owner, DonationUrl); }
+
+void MaybeShowDonationPrompt(HWND owner) {
+  int32_t state = ReadPromptState();
+  if (state < PromptDueFirst || state > PromptDueLast) return;
+  DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_DONATION), owner, DonationDialogProc, 0);
 }

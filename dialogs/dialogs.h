@@ -1,26 +1,23 @@
 // The plug-in's dialogs: Options, About and the donation request, with the web pages
-// they open. All are modal and owned by the player's main window.
+// they open. All are modal and owned by the window the caller names (the player's
+// main window).
 #pragma once
 
 #include <windows.h>
 
-// Centres a dialog over the player's main window, a caption's height higher.
-void CenterOverHost(HWND dialog);
+#include "settings/settings_model.h"
 
-// Options: edits every setting at once, with a live opacity preview.
-void OpenOptionsDialog();
-INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-void ConfigureOpacitySlider(HWND slider);
-void SetSliderPosition(HWND slider, LPARAM position);
-// The path the user chose in a save-file dialog; empty when cancelled. Writes into
-// `path`, which holds MAX_PATH bytes.
-void ChooseOutputFile(HWND owner, char* path);
+// Centres a dialog over its owner, a caption's height higher.
+void CenterOverOwner(HWND dialog, HWND owner);
+
+enum class OptionsOutcome { NotShown, Cancelled, Saved };
+
+// Options: edits every setting at once. The opacity slider of `currentMode` is the
+// one enabled, and moving it previews the opacity on `player`, so after the dialog
+// the caller applies the mode again; after Saved it reloads the settings first.
+OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode);
 
 // About, the "Donate..." command, and the donation request offered at attach.
-extern int LinkCursorShown;
-void OpenAboutDialog();
-void OpenDonationPage();
-void MaybeShowDonationPrompt();
-INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DonationDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-void ShowLinkCursor(HWND control);
+void OpenAboutDialog(HWND owner);
+void OpenDonationPage(HWND owner);
+void MaybeShowDonationPrompt(HWND owner);

@@ -18,8 +18,6 @@
 #include "resources/resource.h"
 #include "settings/setting_number.h"
 #include "settings/settings_file.h"
-#include "window/attach.h"
-#include "window/window_mode.h"
 
 namespace {
 
@@ -28,6 +26,7 @@ constexpr int OpacityPageSize = 4;
 constexpr char OutputFileFilter[] = "Text Files (*.txt)\0*.txt\0";
 constexpr char OutputFileDefaultExtension[] = "nfo";
 
+INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 static_assert(std::is_same<decltype(&OptionsDialogProc), DLGPROC>::value, "dialog procedure");
 // The save-file record as the first version of the dialog knew it.
 constexpr DWORD FirstSaveFileRecordSize = offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR);
@@ -35,8 +34,29 @@ constexpr DWORD FirstSaveFileRecordSize = offsetof(OPENFILENAMEA, lpTemplateName
 static_assert(FirstSaveFileRecordSize == 76, "the first save-file record is 76 bytes");
 #endif
 
-HWND MiniOpacitySlider;
-HWND NormalOpacitySlider;
+const WindowMode BothModes[] = {WindowMode::Mini, WindowMode::Normal};
+
+// The controls of one mode's options.
+struct ModeControls {
+  int alwaysOnTop;
+  int hideOnMin;
+  int showInTask;
+  int opacity;
+};
+
+const ModeControls ControlsOf[WindowModeCount] = {
+    {IDC_MINI_ON_TOP, IDC_MINI_HIDE_ON_MIN, IDC_MINI_SHOW_IN_TASK, IDC_MINI_OPACITY},
+    {IDC_NORMAL_ON_TOP, IDC_NORMAL_HIDE_ON_MIN, IDC_NORMAL_SHOW_IN_TASK, IDC_NORMAL_OPACITY},
+};
+
+// The one dialog open at a time, and the window its opacity preview shows on.
+struct OptionsSession {
+  HWND player;
+  WindowMode mode;
+  HWND sliders[WindowModeCount];
+};
+
+OptionsSession Session;
 
 // Which check box stores which option, in the order Save writes them.
 struct CheckBoxSetting {
@@ -55,21 +75,29 @@ const CheckBoxSetting CheckBoxSettings[] = {
     {IDC_NORMAL_SHOW_IN_TASK, SettingsSection::NormalMode, SettingsKey::ShowInTask},
 };
 
-void Check(HWND dialog, int control, int on) { CheckDlgButton(dialog, control, on != 0 ? BST_CHECKED : BST_UNCHECKED); }
+void Check(HWND dialog, int control, bool on) { CheckDlgButton(dialog, control, on ? BST_CHECKED : BST_UNCHECKED); }
 
-int IsChecked(HWND dialog, int control) { return IsDlgButtonChecked(dialog, control) == BST_CHECKED ? 1 : 0; }
+bool IsChecked(HWND dialog, int control) { return IsDlgButtonChecked(dialog, control) == BST_CHECKED; }
 
 void EnablePathControls(HWND dialog, BOOL enabled) {
   EnableWindow(GetDlgItem(dialog, IDC_OUTPUT_PATH), enabled);
   EnableWindow(GetDlgItem(dialog, IDC_BROWSE), enabled);
 }
 
-HWND CurrentModeSlider() { return IsMiniMode == 1 ? MiniOpacitySlider : NormalOpacitySlider; }
+HWND CurrentModeSlider() { return Session.sliders[IndexOf(Session.mode)]; }
 
 void PreviewOpacity(HWND slider) {
   LRESULT position = SendMessageA(slider, TBM_GETPOS, 0, 0);
-  WindowOps->SetOpacity(HostMainWindow, static_cast<uint8_t>(position & 0xFF));
+  WindowOps->SetOpacity(Session.player, static_cast<uint8_t>(position & 0xFF));
 }
+
+void ConfigureOpacitySlider(HWND slider) {
+  SendMessageA(slider, TBM_SETRANGE, TRUE, MAKELPARAM(0, OpacityMaximum));
+  SendMessageA(slider, TBM_SETPAGESIZE, 0, OpacityPageSize);
+  SendMessageA(slider, TBM_SETSEL, FALSE, MAKELPARAM(0, OpacityMaximum));
+}
+
+void SetSliderPosition(HWND slider, LPARAM position) { SendMessageA(slider, TBM_SETPOS, TRUE, position); }
 
 void WriteSliderPosition(HWND slider, const char* section) {
   char value[SettingNumberTextSize];
@@ -77,36 +105,36 @@ void WriteSliderPosition(HWND slider, const char* section) {
   WriteSetting(section, SettingsKey::Opacity, value);
 }
 
-void ShowModeSettings(HWND dialog, const ModeSettings& settings, int onTop, int hideOnMin, int showInTask) {
-  Check(dialog, onTop, settings.AlwaysOnTop);
-  Check(dialog, hideOnMin, settings.HideOnMin);
-  Check(dialog, showInTask, settings.ShowInTask);
+void ShowModeSettings(HWND dialog, WindowMode mode) {
+  const ModeSettings& settings = SettingsOf(mode);
+  const ModeControls& controls = ControlsOf[IndexOf(mode)];
+  Check(dialog, controls.alwaysOnTop, settings.AlwaysOnTop);
+  Check(dialog, controls.hideOnMin, settings.HideOnMin);
+  Check(dialog, controls.showInTask, settings.ShowInTask);
 }
 
 // The preview needs the layered bit; a window that has it must also have its
 // opacity set, or it is not drawn at all while the dialog is open.
 void PrepareOpacityPreview() {
-  const ModeSettings& current = CurrentModeSettings();
+  const ModeSettings& current = SettingsOf(Session.mode);
   if (current.Opacity != OpacityMaximum) return;
-  WindowOps->SetExStyle(HostMainWindow, WindowOps->GetExStyle(HostMainWindow) | ExStyle::Layered);
-  WindowOps->SetOpacity(HostMainWindow, static_cast<uint8_t>(current.Opacity & 0xFF));
+  WindowOps->SetExStyle(Session.player, WindowOps->GetExStyle(Session.player) | ExStyle::Layered);
+  WindowOps->SetOpacity(Session.player, static_cast<uint8_t>(current.Opacity & 0xFF));
 }
 
 INT_PTR OnInitDialog(HWND dialog) {
-  CenterOverHost(dialog);
-  MiniOpacitySlider = GetDlgItem(dialog, IDC_MINI_OPACITY);
-  NormalOpacitySlider = GetDlgItem(dialog, IDC_NORMAL_OPACITY);
-  ConfigureOpacitySlider(MiniOpacitySlider);
-  SetSliderPosition(MiniOpacitySlider, MiniSettings.Opacity);
-  ConfigureOpacitySlider(NormalOpacitySlider);
-  SetSliderPosition(NormalOpacitySlider, NormalSettings.Opacity);
-  ShowModeSettings(dialog, MiniSettings, IDC_MINI_ON_TOP, IDC_MINI_HIDE_ON_MIN, IDC_MINI_SHOW_IN_TASK);
-  ShowModeSettings(dialog, NormalSettings, IDC_NORMAL_ON_TOP, IDC_NORMAL_HIDE_ON_MIN, IDC_NORMAL_SHOW_IN_TASK);
-  if (OutputSettings.WriteEnabled == 1) {
-    EnablePathControls(dialog, TRUE);
-    Check(dialog, IDC_WRITE_ENABLE, 1);
+  CenterOverOwner(dialog, Session.player);
+  for (WindowMode mode : BothModes) Session.sliders[IndexOf(mode)] = GetDlgItem(dialog, ControlsOf[IndexOf(mode)].opacity);
+  for (WindowMode mode : BothModes) {
+    ConfigureOpacitySlider(Session.sliders[IndexOf(mode)]);
+    SetSliderPosition(Session.sliders[IndexOf(mode)], SettingsOf(mode).Opacity);
   }
-  SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, OutputSettings.OutputPath);
+  for (WindowMode mode : BothModes) ShowModeSettings(dialog, mode);
+  if (Settings.output.WriteEnabled) {
+    EnablePathControls(dialog, TRUE);
+    Check(dialog, IDC_WRITE_ENABLE, true);
+  }
+  SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, Settings.output.OutputPath);
   EnableWindow(CurrentModeSlider(), TRUE);
   PrepareOpacityPreview();
   return TRUE;
@@ -114,16 +142,27 @@ INT_PTR OnInitDialog(HWND dialog) {
 
 void OnSave(HWND dialog) {
   for (const CheckBoxSetting& box : CheckBoxSettings) WriteFlag(box.section, box.key, IsChecked(dialog, box.control));
-  WriteSliderPosition(MiniOpacitySlider, SettingsSection::MiniMode);
-  WriteSliderPosition(NormalOpacitySlider, SettingsSection::NormalMode);
-  ReloadSettings();
-  ApplyCurrentMode();
+  for (WindowMode mode : BothModes) WriteSliderPosition(Session.sliders[IndexOf(mode)], SectionOf(mode));
   EndDialog(dialog, IDC_SAVE);
 }
 
-void OnCancel(HWND dialog) {
-  ApplyCurrentMode();
-  EndDialog(dialog, IDC_CANCEL);
+void OnCancel(HWND dialog) { EndDialog(dialog, IDC_CANCEL); }
+
+// The path the user chose in a save-file dialog; empty when cancelled. Writes into
+// `path`, which holds MAX_PATH bytes.
+void ChooseOutputFile(HWND owner, char* path) {
+  path[0] = '\0';
+  OPENFILENAMEA request;
+  ZeroMemory(&request, sizeof request);
+  request.lStructSize = FirstSaveFileRecordSize;
+  request.hwndOwner = owner;
+  request.lpstrFilter = OutputFileFilter;
+  request.lpstrFile = path;
+  request.nMaxFile = MAX_PATH;
+  // The player's relative paths depend on its current folder, which browsing would change.
+  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  request.lpstrDefExt = OutputFileDefaultExtension;
+  if (!GetSaveFileNameA(&request)) path[0] = '\0';
 }
 
 void OnBrowse(HWND dialog) {
@@ -135,12 +174,13 @@ void OnBrowse(HWND dialog) {
 }
 
 void OnDefaults(HWND dialog) {
-  const int checks[][2] = {{IDC_WRITE_ENABLE, 0},      {IDC_MINI_ON_TOP, 0},   {IDC_MINI_HIDE_ON_MIN, 0},
-                           {IDC_MINI_SHOW_IN_TASK, 1}, {IDC_NORMAL_ON_TOP, 0}, {IDC_NORMAL_HIDE_ON_MIN, 0},
-                           {IDC_NORMAL_SHOW_IN_TASK, 1}};
-  for (const auto& check : checks) Check(dialog, check[0], check[1]);
-  SetSliderPosition(MiniOpacitySlider, OpacityMaximum);
-  SetSliderPosition(NormalOpacitySlider, OpacityMaximum);
+  Check(dialog, IDC_WRITE_ENABLE, false);
+  for (const ModeControls& controls : ControlsOf) {
+    Check(dialog, controls.alwaysOnTop, false);
+    Check(dialog, controls.hideOnMin, false);
+    Check(dialog, controls.showInTask, true);
+  }
+  for (HWND slider : Session.sliders) SetSliderPosition(slider, OpacityMaximum);
   SendMessageA(dialog, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(CurrentModeSlider()));
 }
 
@@ -169,41 +209,10 @@ INT_PTR OnCommand(HWND dialog, WORD id) {
 
 INT_PTR OnHorizontalScroll(LPARAM slider) {
   HWND scrolled = reinterpret_cast<HWND>(slider);
-  if (scrolled == MiniOpacitySlider) PreviewOpacity(MiniOpacitySlider);
-  if (scrolled == NormalOpacitySlider) PreviewOpacity(NormalOpacitySlider);
+  for (HWND own : Session.sliders) {
+    if (scrolled == own) PreviewOpacity(own);
+  }
   return TRUE;
-}
-
-}  // namespace
-
-void ConfigureOpacitySlider(HWND slider) {
-  SendMessageA(slider, TBM_SETRANGE, TRUE, MAKELPARAM(0, OpacityMaximum));
-  SendMessageA(slider, TBM_SETPAGESIZE, 0, OpacityPageSize);
-  SendMessageA(slider, TBM_SETSEL, FALSE, MAKELPARAM(0, OpacityMaximum));
-}
-
-void SetSliderPosition(HWND slider, LPARAM position) { SendMessageA(slider, TBM_SETPOS, TRUE, position); }
-
-void ChooseOutputFile(HWND owner, char* path) {
-  path[0] = '\0';
-  OPENFILENAMEA request;
-  ZeroMemory(&request, sizeof request);
-  request.lStructSize = FirstSaveFileRecordSize;
-  request.hwndOwner = owner;
-  request.lpstrFilter = OutputFileFilter;
-  request.lpstrFile = path;
-  request.nMaxFile = MAX_PATH;
-  // The player's relative paths depend on its current folder, which browsing would change.
-  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  request.lpstrDefExt = OutputFileDefaultExtension;
-  if (!GetSaveFileNameA(&request)) path[0] = '\0';
-}
-
-void OpenOptionsDialog() {
-  // The sliders are trackbars, a class the player may not have registered.
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
-  InitCommonControlsEx(&controls);
-  DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_OPTIONS), HostMainWindow, OptionsDialogProc, 0);
 }
 
 INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -219,5 +228,23 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
       return TRUE;
     default:
       return FALSE;
+  }
+}
+
+}  // namespace
+
+OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode) {
+  // The sliders are trackbars, a class the player may not have registered.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  Session = OptionsSession{player, currentMode, {}};
+  const INT_PTR ended = DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_OPTIONS), player, OptionsDialogProc, 0);
+  switch (ended) {
+    case IDC_SAVE:
+      return OptionsOutcome::Saved;
+    case IDC_CANCEL:
+      return OptionsOutcome::Cancelled;
+    default:  // the dialog could not be made
+      return OptionsOutcome::NotShown;
   }
 }

@@ -1,10 +1,9 @@
 #include "dialogs/dialogs.h"
-#include "window/window_mode.h"
 
-void CenterOverHost(HWND dialog) {
+void CenterOverOwner(HWND dialog, HWND owner) {
   RECT host;
   RECT placed;
-  if (!GetWindowRect(HostMainWindow, &host) || !GetWindowRect(dialog, &placed)) return;
+  if (!GetWindowRect(owner, &host) || !GetWindowRect(dialog, &placed)) return;
   LONG hostWidth = host.right - host.left;
   LONG hostHeight = host.bottom - host.top;
   LONG width = placed.right - placed.left;

@@ -1,7 +1,7 @@
 // The module's entry and its registration with the player.
 #pragma once
 
-#include "host/host_records.h"
+#include "player/player_records.h"
 
 extern "C" HostStatus PEMBLARK_CDECL iTunesPluginMain(FourCharCode message, void* messageRecord, void* refCon);
 

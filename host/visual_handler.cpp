@@ -31,9 +31,11 @@ HostStatus OnVisualInit(VisualInitRecord* record) {
   return HostResult::Ok;
 }
 
+// Nothing plays after the clean-up: a visual init that follows starts from the stop text.
 HostStatus OnVisualCleanup(PluginState* state) {
   DetachFromHost();
-  EmptyOutputFileIfEnabled();
+  WriteStopTextIfEnabled();
+  ResetNowPlaying();
   free(state);
   return HostResult::Ok;
 }
@@ -47,12 +49,14 @@ HostStatus OnVisualPlay(const PlayRecord* record, PluginState* state) {
   } else {
     ZeroBlock(&state->track, sizeof(TrackRecord));
   }
-  OnTrackPlayed(state->track);
+  OnTrackPlayed(state->track.name, state->track.artist, state->track.album);
+  HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }
 
 HostStatus OnVisualStop() {
   OnPlaybackStopped();
+  HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }
 

@@ -1,7 +1,7 @@
 // The handler of the player's visual plug-in messages.
 #pragma once
 
-#include "host/host_records.h"
+#include "player/player_records.h"
 
 // Lives from the visual 'init' to the visual 'clr '; the player hands its address
 // back as refCon on every message in between.

@@ -4,9 +4,6 @@
 
 #include <stddef.h>
 
-// The file's text when no template is set: song, artist and album, one per line.
-constexpr char DefaultOutputTemplate[] = "{title}\\n{artist}\\n{album}";
-
 // Expands `format` into `destination` (`size` bytes, terminator included), cut to fit:
 // {title}, {artist} and {album} become the texts given; the two characters \n become
 // a line feed and \\ a backslash; anything else, unknown braces and a lone backslash

@@ -1,14 +1,9 @@
 // Puts the now-playing text into the tooltip of the player's own tray icon. The
-// plug-in does not own the icon: it hooks the window that does, and changes the
-// tooltip only when the pointer moves over the icon after a play or stop.
+// plug-in does not own the icon: the window that does is hooked, and the tooltip
+// changes only when the pointer moves over the icon after a play or stop.
 #pragma once
 
 #include <windows.h>
 
-constexpr UINT TrayCallbackMessage = 0x8006;
-
-void HookTrayOwner();
-BOOL CALLBACK FindTrayOwnerProc(HWND window, LPARAM lParam);
-LRESULT CALLBACK TrayOwnerHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void UpdateTrayTooltip(const char* text, WPARAM iconId);
-void UnhookTrayOwner();
+// A message of the tray icon to its owner, `owner`, seen before the player sees it.
+void OnTrayIconMessage(HWND owner, WPARAM iconId, LPARAM mouseMessage);

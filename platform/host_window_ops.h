@@ -17,6 +17,7 @@ struct WindowRect {
 };
 
 namespace ExStyle {
+constexpr uint32_t Topmost = 0x00000008;
 constexpr uint32_t ToolWindow = 0x00000080;
 constexpr uint32_t AppWindow = 0x00040000;
 constexpr uint32_t Layered = 0x00080000;
@@ -29,6 +30,7 @@ struct HostWindowOps {
   void (*SetExStyle)(WindowHandle window, uint32_t style);
   // ShowWindow with SW_SHOW or SW_HIDE.
   void (*Show)(WindowHandle window, bool shown);
+  bool (*IsVisible)(WindowHandle window);
   // Only the topmost state changes: position and size stay.
   void (*SetTopmost)(WindowHandle window, bool topmost);
   // Whole-window opacity; does nothing where the system cannot make windows translucent.

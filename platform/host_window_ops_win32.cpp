@@ -2,9 +2,12 @@
 
 #include "platform/host_window_ops.h"
 
-SetLayeredWindowAttributesFn LayeredAttributesFn;
-
 namespace {
+
+typedef BOOL(WINAPI* SetLayeredWindowAttributesFn)(HWND window, COLORREF key, BYTE alpha, DWORD flags);
+
+// SetLayeredWindowAttributes, looked up at attach: systems without it get no opacity.
+SetLayeredWindowAttributesFn LayeredAttributesFn;
 
 bool Win32GetWindowRect(WindowHandle window, WindowRect* rect) {
   RECT outer;
@@ -21,6 +24,8 @@ void Win32SetExStyle(WindowHandle window, uint32_t style) {
 
 void Win32Show(WindowHandle window, bool shown) { ShowWindow(window, shown ? SW_SHOW : SW_HIDE); }
 
+bool Win32IsVisible(WindowHandle window) { return IsWindowVisible(window) != FALSE; }
+
 void Win32SetTopmost(WindowHandle window, bool topmost) {
   SetWindowPos(window, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
@@ -30,7 +35,7 @@ void Win32SetOpacity(WindowHandle window, uint8_t alpha) {
 }
 
 const HostWindowOps Win32WindowOps = {
-    Win32GetWindowRect, Win32GetExStyle, Win32SetExStyle, Win32Show, Win32SetTopmost, Win32SetOpacity,
+    Win32GetWindowRect, Win32GetExStyle, Win32SetExStyle, Win32Show, Win32IsVisible, Win32SetTopmost, Win32SetOpacity,
 };
 
 }  // namespace

@@ -3,9 +3,5 @@
 
 #include <windows.h>
 
-typedef BOOL(WINAPI* SetLayeredWindowAttributesFn)(HWND window, COLORREF key, BYTE alpha, DWORD flags);
-
-// SetLayeredWindowAttributes, looked up at attach: systems without it get no opacity.
-extern SetLayeredWindowAttributesFn LayeredAttributesFn;
-
+// Looks up SetLayeredWindowAttributes, at attach: systems without it get no opacity.
 void ResolveLayeredAttributes();

@@ -28,7 +28,7 @@ int32_t ParseSettingNumber(const char* text) {
   return AsSigned(negative ? 0u - value : value);
 }
 
-int ParseSettingFlag(const char* text) { return ParseSettingNumber(text) != 0 ? 1 : 0; }
+bool ParseSettingFlag(const char* text) { return ParseSettingNumber(text) != 0; }
 
 int32_t ParseSettingOpacity(const char* text) {
   int32_t opacity = ParseSettingNumber(text);

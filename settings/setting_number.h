@@ -9,8 +9,8 @@
 // "4294967296" reads as 0 and "2147483648" as -2147483648. No digits give 0.
 int32_t ParseSettingNumber(const char* text);
 
-// An on/off option: any non-zero number, negative included, is on (1).
-int ParseSettingFlag(const char* text);
+// An on/off option: any non-zero number, negative included, is on.
+bool ParseSettingFlag(const char* text);
 
 // A window opacity: the number as it stands, except that 0 means fully opaque (255).
 int32_t ParseSettingOpacity(const char* text);

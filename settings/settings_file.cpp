@@ -5,11 +5,8 @@
 #include <shlwapi.h>
 #include <string.h>
 
-#include "nowplaying/output_template.h"
 #include "platform/bounded_text.h"
 #include "settings/setting_number.h"
-
-char SettingsPath[SettingsPathSize];
 
 namespace {
 
@@ -30,6 +27,8 @@ constexpr const char* StopTextDefault = "";
 // one is learnt from the first write, so that deciding writes nothing there.
 enum class WritePlace { PluginsFolder, PluginsFolderIfWritable, UserFolder };
 
+// The file that reads come from; empty when the player's folder is unknown.
+char SettingsPath[SettingsPathSize];
 WritePlace SettingsWritePlace = WritePlace::PluginsFolder;
 char PluginsSettingsPath[SettingsPathSize];
 // Empty when the user's folder is unknown: then the Plug-Ins file is the only place.
@@ -112,13 +111,23 @@ void ReadSetting(const char* section, const char* key, const char* fallback, cha
   GetPrivateProfileStringA(section, key, fallback, value, size, SettingsPath);
 }
 
-int ReadFlag(const char* section, const char* key, const char* fallback) {
+bool ReadFlag(const char* section, const char* key, const char* fallback) {
   char value[ValueReadSize];
   ReadSetting(section, key, fallback, value, sizeof value);
   return ParseSettingFlag(value);
 }
 
-void LoadModeSettings(const char* section, ModeSettings& settings) {
+}  // namespace
+
+const char* SettingsFilePath() { return SettingsPath; }
+
+const char* SectionOf(WindowMode mode) {
+  return mode == WindowMode::Mini ? SettingsSection::MiniMode : SettingsSection::NormalMode;
+}
+
+void LoadModeSettings(WindowMode mode) {
+  const char* section = SectionOf(mode);
+  ModeSettings& settings = SettingsOf(mode);
   char opacity[ValueReadSize];
   settings.AlwaysOnTop = ReadFlag(section, SettingsKey::AlwaysOnTop, FlagOffDefault);
   settings.HideOnMin = ReadFlag(section, SettingsKey::HideOnMin, FlagOffDefault);
@@ -126,8 +135,6 @@ void LoadModeSettings(const char* section, ModeSettings& settings) {
   ReadSetting(section, SettingsKey::Opacity, OpacityDefault, opacity, sizeof opacity);
   settings.Opacity = ParseSettingOpacity(opacity);
 }
-
-}  // namespace
 
 void BuildSettingsPath() {
   SettingsPath[0] = '\0';
@@ -140,27 +147,20 @@ void BuildSettingsPath() {
   CopyTextBounded(SettingsPath, sizeof SettingsPath, readFrom);
 }
 
-void LoadMiniModeSettings() { LoadModeSettings(SettingsSection::MiniMode, MiniSettings); }
-
-void LoadNormalModeSettings() { LoadModeSettings(SettingsSection::NormalMode, NormalSettings); }
-
 void LoadOutputSettings() {
-  OutputSettings.WriteEnabled = ReadFlag(SettingsSection::Misc, SettingsKey::WriteToFile, FlagOffDefault);
-  ReadSetting(SettingsSection::Misc, SettingsKey::FilePath, FilePathDefault, OutputSettings.OutputPath,
-              sizeof OutputSettings.OutputPath);
-  if (OutputSettings.OutputPath[0] == '\0') OutputSettings.WriteEnabled = 0;
+  OutputSettingsRecord& output = Settings.output;
+  output.WriteEnabled = ReadFlag(SettingsSection::Misc, SettingsKey::WriteToFile, FlagOffDefault);
+  ReadSetting(SettingsSection::Misc, SettingsKey::FilePath, FilePathDefault, output.OutputPath,
+              sizeof output.OutputPath);
+  if (output.OutputPath[0] == '\0') output.WriteEnabled = false;
 
   char encoding[ValueReadSize];
   ReadSetting(SettingsSection::Misc, SettingsKey::Encoding, EncodingDefault, encoding, sizeof encoding);
-  OutputSettings.Encoding = ParseOutputEncoding(encoding);
+  output.Encoding = ParseOutputEncoding(encoding);
   // An empty template would write nothing at all: it stands for the default, like a missing one.
-  ReadSetting(SettingsSection::Misc, SettingsKey::Format, DefaultOutputTemplate, OutputSettings.Format,
-              sizeof OutputSettings.Format);
-  if (OutputSettings.Format[0] == '\0') {
-    CopyTextBounded(OutputSettings.Format, sizeof OutputSettings.Format, DefaultOutputTemplate);
-  }
-  ReadSetting(SettingsSection::Misc, SettingsKey::StopText, StopTextDefault, OutputSettings.StopText,
-              sizeof OutputSettings.StopText);
+  ReadSetting(SettingsSection::Misc, SettingsKey::Format, DefaultOutputTemplate, output.Format, sizeof output.Format);
+  if (output.Format[0] == '\0') CopyTextBounded(output.Format, sizeof output.Format, DefaultOutputTemplate);
+  ReadSetting(SettingsSection::Misc, SettingsKey::StopText, StopTextDefault, output.StopText, sizeof output.StopText);
 }
 
 int32_t ReadPromptState() {
@@ -189,4 +189,9 @@ void WriteSetting(const char* section, const char* key, const char* value) {
   }
 }
 
-void WriteFlag(const char* section, const char* key, int flag) { WriteSetting(section, key, flag == 1 ? "1" : "0"); }
+void WriteFlag(const char* section, const char* key, bool on) { WriteSetting(section, key, on ? "1" : "0"); }
+
+void StoreModeFlag(WindowMode mode, bool ModeSettings::*flag, const char* key, bool on) {
+  SettingsOf(mode).*flag = on;
+  WriteFlag(SectionOf(mode), key, on);
+}

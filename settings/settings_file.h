@@ -15,7 +15,7 @@ constexpr int SettingsPathSize = 260;
 
 // The settings file that reads come from; empty when the player's folder could not
 // be found, and then reads give the defaults and writes go nowhere.
-extern char SettingsPath[SettingsPathSize];
+const char* SettingsFilePath();
 
 namespace SettingsSection {
 constexpr const char* MiniMode = "MiniMode";
@@ -41,13 +41,18 @@ constexpr const char* StopText = "StopText";
 // per-user file. Nothing is written in deciding.
 void BuildSettingsPath();
 
-void LoadMiniModeSettings();
-void LoadNormalModeSettings();
+// The section that holds a mode's options.
+const char* SectionOf(WindowMode mode);
+
+// AlwaysOnTop, HideOnMin, ShowInTask and Opacity of the mode's section.
+void LoadModeSettings(WindowMode mode);
 // WriteToFile, FilePath, and how the file is written: Encoding, Format, StopText.
 void LoadOutputSettings();
 // The donation request's state, Misc/Paypal.
 int32_t ReadPromptState();
 
 void WriteSetting(const char* section, const char* key, const char* value);
-// Writes "1" when flag is 1, otherwise "0".
-void WriteFlag(const char* section, const char* key, int flag);
+// Writes "1" or "0".
+void WriteFlag(const char* section, const char* key, bool on);
+// One on/off option of a mode, in memory and in the file at once.
+void StoreModeFlag(WindowMode mode, bool ModeSettings::*flag, const char* key, bool on);

@@ -2,9 +2,7 @@
 
 #include <ctype.h>
 
-ModeSettings MiniSettings;
-ModeSettings NormalSettings;
-OutputSettingsRecord OutputSettings;
+PluginSettings Settings;
 
 namespace {
 

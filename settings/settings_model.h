@@ -1,12 +1,20 @@
-// The plug-in's options in memory, filled from the settings file by its loads.
+// The plug-in's options in memory, filled from the settings file by its loads, and
+// every default the file falls back to.
 #pragma once
 
 #include <stdint.h>
 
+// The player's main window is small (mini) or of its normal size; each mode keeps its
+// own options.
+enum class WindowMode { Mini, Normal };
+constexpr int WindowModeCount = 2;
+
+constexpr int IndexOf(WindowMode mode) { return mode == WindowMode::Mini ? 0 : 1; }
+
 struct ModeSettings {
-  int AlwaysOnTop;  // 0 or 1
-  int HideOnMin;    // 0 or 1
-  int ShowInTask;   // 0 or 1
+  bool AlwaysOnTop;
+  bool HideOnMin;
+  bool ShowInTask;
   int32_t Opacity;  // as stored; the window uses its low 8 bits
 };
 
@@ -22,16 +30,25 @@ enum class OutputEncoding {
 };
 
 struct OutputSettingsRecord {
-  int WriteEnabled;  // 0 or 1; never 1 without a path
+  bool WriteEnabled;  // never on without a path
   char OutputPath[OutputPathSize];
   OutputEncoding Encoding;
   char Format[OutputTextSettingSize];    // the line template; never empty once loaded
   char StopText[OutputTextSettingSize];  // written when nothing plays; empty: the file is emptied
 };
 
+struct PluginSettings {
+  ModeSettings modes[WindowModeCount];  // by IndexOf(mode)
+  OutputSettingsRecord output;
+};
+
+// The settings as last loaded; a menu toggle changes one option in place.
+extern PluginSettings Settings;
+
+inline ModeSettings& SettingsOf(WindowMode mode) { return Settings.modes[IndexOf(mode)]; }
+
+// The file's text when no template is set: song, artist and album, one per line.
+constexpr char DefaultOutputTemplate[] = "{title}\\n{artist}\\n{album}";
+
 // "ANSI", "UTF-8" or "UTF-8-BOM", in any case; anything else reads as ANSI.
 OutputEncoding ParseOutputEncoding(const char* value);
-
-extern ModeSettings MiniSettings;
-extern ModeSettings NormalSettings;
-extern OutputSettingsRecord OutputSettings;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_records.h"
+#include "player/player_records.h"
 
 namespace testhost {
 

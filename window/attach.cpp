@@ -1,35 +1,56 @@
 #include "window/attach.h"
 
 #include <commctrl.h>
+#include <string.h>
 
 #include <type_traits>
 
 #include "dialogs/dialogs.h"
-#include "host/host_windows.h"
-#include "nowplaying/now_playing.h"
 #include "nowplaying/tray_tooltip.h"
 #include "platform/host_window_ops_win32.h"
 #include "platform/window_subclass.h"
+#include "player/player_windows.h"
 #include "settings/settings_file.h"
 #include "window/popup_menus.h"
 #include "window/window_mode.h"
 
-int AttachDone;
-
 namespace {
+
+enum class AttachState {
+  Detached,  // before the first start, and after the player's clean-up
+  Waiting,   // started: the attach timer looks for an enabled main window
+  Attached,
+};
+
+// Everything attaching sets up, so that detaching can undo each part.
+struct Attachment {
+  AttachState state = AttachState::Detached;
+  // The attach timer belongs to the thread and the system chooses its identifier: a
+  // timer set on the player's window could replace, and later kill, one of its own.
+  UINT_PTR timer = 0;
+  PlayerWindow player;
+  WindowSubclass mainHook;
+  WindowSubclass trayOwnerHook;
+  PopupMenus menus = {};
+};
+
+Attachment Attached;
+
+constexpr int WindowTextBufferSize = 255;
+
+VOID CALLBACK AttachTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK TrayOwnerHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK FindTrayOwnerProc(HWND window, LPARAM hook);
 
 static_assert(std::is_same<decltype(&AttachTimerProc), TIMERPROC>::value, "timer callback");
 static_assert(std::is_same<decltype(&MainWindowHookProc), WNDPROC>::value, "window procedure");
-
-WindowSubclass MainWindowHook;
-
-// The attach timer belongs to the thread and the system chooses its identifier: a
-// timer set on the player's window could replace, and later kill, one of its own.
-UINT_PTR RunningAttachTimer;
+static_assert(std::is_same<decltype(&TrayOwnerHookProc), WNDPROC>::value, "window procedure");
+static_assert(std::is_same<decltype(&FindTrayOwnerProc), WNDENUMPROC>::value, "enumeration callback");
 
 void StopAttachTimer() {
-  if (RunningAttachTimer != 0) KillTimer(nullptr, RunningAttachTimer);
-  RunningAttachTimer = 0;
+  if (Attached.timer != 0) KillTimer(nullptr, Attached.timer);
+  Attached.timer = 0;
 }
 
 // The equalizer shares the main window's class and may lie above it, so the title
@@ -47,85 +68,102 @@ void InitialiseCommonControls() {
 }
 
 void HookMainWindow() {
-  HostMainWindow = FindMainWindow();
-  if (HostMainWindow == nullptr) {
+  Attached.player.handle = FindMainWindow();
+  if (Attached.player.handle == nullptr) {
     MessageBoxA(nullptr, "Could Not Find iTunes Window, Report Error", "Plugin Error", MB_ICONERROR);
     return;
   }
   // A second attach without a detach in between must not hook the hook itself.
-  if (MainWindowHook.previous != nullptr) return;
-  if (!InstallSubclass(MainWindowHook, HostMainWindow, MainWindowHookProc)) {
+  if (Attached.mainHook.previous != nullptr) return;
+  if (!InstallSubclass(Attached.mainHook, Attached.player.handle, MainWindowHookProc)) {
     MessageBoxA(nullptr, "An Error Occured Subclassing the iTunes window, Please report this error", "Plugin Error",
                 MB_ICONERROR);
   }
 }
 
-LRESULT PassOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallPreviousProc(MainWindowHook, window, message, wParam, lParam);
+// The tray icon's owner is the player's window of its class that is neither the main
+// window nor the equalizer.
+BOOL CALLBACK FindTrayOwnerProc(HWND window, LPARAM hook) {
+  char text[WindowTextBufferSize];
+  if (GetClassNameA(window, text, sizeof text) == 0 || strcmp(text, HostWindowClass) != 0) return TRUE;
+  if (GetWindowTextA(window, text, sizeof text) == 0) text[0] = '\0';
+  if (strcmp(text, MainWindowTitle) == 0 || strcmp(text, EqualizerTitle) == 0) return TRUE;
+  InstallSubclass(*reinterpret_cast<WindowSubclass*>(hook), window, TrayOwnerHookProc);
+  return FALSE;
 }
 
-}  // namespace
+void HookTrayOwner() {
+  if (Attached.trayOwnerHook.previous == nullptr) {
+    EnumWindows(FindTrayOwnerProc, reinterpret_cast<LPARAM>(&Attached.trayOwnerHook));
+  }
+}
 
-void StartAttach() {
-  AttachDone = 0;
-  StopAttachTimer();
-  HostMainWindow = FindMainWindow();
-  RunningAttachTimer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
+void AttachToHost() {
+  Attached.state = AttachState::Attached;
+  InitialiseCommonControls();
+  ResolveLayeredAttributes();
+  HookMainWindow();
+  BuildSettingsPath();
+  BuildPopupMenus(Attached.menus);
+  ReloadSettings(Attached.menus, Attached.player);
+  SavePlayersStyle(Attached.player);
+  ApplyCurrentMode(Attached.player);
+  HookTrayOwner();
+  MaybeShowDonationPrompt(Attached.player.handle);
 }
 
 VOID CALLBACK AttachTimerProc(HWND /*window*/, UINT message, UINT_PTR /*id*/, DWORD /*time*/) {
   if (message != WM_TIMER) return;
   if (IsWindowEnabled(FindMainWindow()) != 1) return;
   StopAttachTimer();
-  if (AttachDone == 0) AttachToHost();
-}
-
-void AttachToHost() {
-  AttachDone = 1;
-  InitialiseCommonControls();
-  ResolveLayeredAttributes();
-  HookMainWindow();
-  BuildSettingsPath();
-  BuildPopupMenus();
-  ReloadSettings();
-  SavedExStyle = static_cast<uint32_t>(GetWindowLongA(HostMainWindow, GWL_EXSTYLE));
-  ApplyCurrentMode();
-  HookTrayOwner();
-  MaybeShowDonationPrompt();
-}
-
-void ReloadSettings() {
-  UpdateModeFromWindow();
-  LoadMiniModeSettings();
-  SyncMenuChecks(MenuMode::Mini);
-  LoadNormalModeSettings();
-  SyncMenuChecks(MenuMode::Normal);
-  LoadOutputSettings();
-  RefreshOutputFile();
+  if (Attached.state == AttachState::Waiting) AttachToHost();
 }
 
 LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
-      OnHostSized(wParam, lParam);
+      OnHostSized(Attached.player, wParam, lParam);
       break;
     case WM_SHOWWINDOW:
-      OnHostShown(wParam);
+      OnHostShown(Attached.player, wParam);
       break;
     case WM_COMMAND:
-      OnHostCommand(LOWORD(wParam));
+      OnHostCommand(Attached.menus, Attached.player, LOWORD(wParam));
       break;
     case WM_RBUTTONDOWN:
-      if (OnHostRightButtonDown(lParam)) return 0;
+      if (OnHostRightButtonDown(Attached.menus, Attached.player, lParam)) return 0;
       break;
   }
-  return PassOn(window, message, wParam, lParam);
+  return CallPreviousProc(Attached.mainHook, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TrayOwnerHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case TrayCallbackMessage:
+      OnTrayIconMessage(window, wParam, lParam);
+      break;
+  }
+  return CallPreviousProc(Attached.trayOwnerHook, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void StartAttach() {
+  Attached.state = AttachState::Waiting;
+  StopAttachTimer();
+  Attached.player.handle = FindMainWindow();
+  Attached.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
 }
 
 void DetachFromHost() {
-  AttachDone = 1;
+  Attached.state = AttachState::Detached;
   StopAttachTimer();
-  UnhookTrayOwner();
-  RemoveSubclass(MainWindowHook);
-  DestroyPopupMenus();
+  RemoveSubclass(Attached.trayOwnerHook);
+  RemoveSubclass(Attached.mainHook);
+  GiveBackPlayerWindow(Attached.player);
+  DestroyPopupMenus(Attached.menus);
+}
+
+void HookTrayOwnerIfMissing() {
+  if (Attached.state == AttachState::Attached) HookTrayOwner();
 }

@@ -1,18 +1,17 @@
 // Waiting for the player's main window, attaching to it once it is enabled, and the
-// hook that routes its messages; detaching puts the player's procedures back.
+// hooks that route its messages and those of the tray icon's owner; detaching undoes
+// each thing attaching did.
 #pragma once
 
 #include <windows.h>
 
 constexpr UINT AttachTimerPeriod = 500;
 
-extern int AttachDone;
-
+// Starts waiting for the main window; a start while attached attaches again without
+// hooking anything twice.
 void StartAttach();
-VOID CALLBACK AttachTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
-void AttachToHost();
-void ReloadSettings();
-LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Also run when the module is unloaded without the player's clean-up message, so
 // that no window or timer is left calling into freed code.
 void DetachFromHost();
+// Once attached, hooks the tray icon's owner if it appeared after the attach.
+void HookTrayOwnerIfMissing();

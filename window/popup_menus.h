@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include "settings/settings_model.h"
+#include "window/window_mode.h"
+
 namespace MenuCommand {
 constexpr UINT MiniAlwaysOnTop = 6001;
 constexpr UINT MiniHideOnMin = 6002;
@@ -17,16 +20,17 @@ constexpr UINT ExitPlayer = 9002;
 constexpr UINT Donate = 9003;
 }  // namespace MenuCommand
 
-enum class MenuMode { Mini, Normal };
+struct PopupMenus {
+  HMENU byMode[WindowModeCount];  // by IndexOf(mode); null where one could not be made
+};
 
-extern HMENU MiniMenu;
-extern HMENU NormalMenu;
-
-void BuildPopupMenus();
-void DestroyPopupMenus();
-// The three check marks of the mode's menu, from that mode's settings.
-void SyncMenuChecks(MenuMode mode);
+// Builds both menus, destroying any built before.
+void BuildPopupMenus(PopupMenus& menus);
+void DestroyPopupMenus(PopupMenus& menus);
+// Reads every setting again, with the mode from the window's height; the check marks
+// follow, and the now-playing file.
+void ReloadSettings(const PopupMenus& menus, PlayerWindow& window);
 // True when the click was in the top strip: the menu opened and the player must not
 // see the click.
-bool OnHostRightButtonDown(LPARAM lParam);
-void OnHostCommand(UINT id);
+bool OnHostRightButtonDown(const PopupMenus& menus, const PlayerWindow& window, LPARAM lParam);
+void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, UINT id);

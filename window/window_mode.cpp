@@ -1,69 +1,86 @@
 #include "window/window_mode.h"
 
-WindowHandle HostMainWindow;
-int IsMiniMode;
-uint32_t SavedExStyle;
-
 namespace {
 
 constexpr int32_t FullyOpaque = 255;
 
-// Set while ApplyModeAppearance hides and shows the window, whose own show
-// notification must not apply the mode again.
-bool ApplyingAppearance;
-
 uint32_t HighWord(intptr_t value) { return (static_cast<uintptr_t>(value) >> 16) & 0xFFFF; }
+
+void Show(PlayerWindow& window, bool shown) {
+  WindowOps->Show(window.handle, shown);
+  window.hiddenByPlugin = !shown;
+}
 
 }  // namespace
 
-ModeSettings& CurrentModeSettings() { return IsMiniMode == 1 ? MiniSettings : NormalSettings; }
+ModeSettings& CurrentModeSettings(const PlayerWindow& window) { return SettingsOf(window.mode); }
 
-void UpdateModeFromHeight(uint32_t height) {
-  if (height < static_cast<uint32_t>(MiniModeHeightLimit)) IsMiniMode = 1;
-  if (height > static_cast<uint32_t>(MiniModeHeightLimit)) IsMiniMode = 0;
+void UpdateModeFromHeight(PlayerWindow& window, uint32_t height) {
+  if (height < static_cast<uint32_t>(MiniModeHeightLimit)) window.mode = WindowMode::Mini;
+  if (height > static_cast<uint32_t>(MiniModeHeightLimit)) window.mode = WindowMode::Normal;
 }
 
-void UpdateModeFromWindow() {
+void UpdateModeFromWindow(PlayerWindow& window) {
   WindowRect rect;
-  if (!WindowOps->GetWindowRect(HostMainWindow, &rect)) return;
+  if (!WindowOps->GetWindowRect(window.handle, &rect)) return;
   int32_t height = rect.bottom - rect.top;
   if (height < 0) height = 0;
-  UpdateModeFromHeight(static_cast<uint32_t>(height));
+  UpdateModeFromHeight(window, static_cast<uint32_t>(height));
 }
 
-void ApplyModeAppearance(int showInTask, int32_t opacity) {
-  ApplyingAppearance = true;
-  WindowOps->Show(HostMainWindow, false);
+void SavePlayersStyle(PlayerWindow& window) {
+  if (window.styleSaved || window.handle == nullptr) return;
+  window.playersExStyle = WindowOps->GetExStyle(window.handle);
+  window.baseExStyle = window.playersExStyle;
+  window.styleSaved = true;
+}
+
+void ApplyModeAppearance(PlayerWindow& window, bool showInTask, int32_t opacity) {
+  window.applyingAppearance = true;
+  Show(window, false);
   uint32_t style;
-  if (showInTask == 0) {
-    SavedExStyle &= ~ExStyle::AppWindow;
-    style = SavedExStyle | ExStyle::ToolWindow;
+  if (!showInTask) {
+    window.baseExStyle &= ~ExStyle::AppWindow;
+    style = window.baseExStyle | ExStyle::ToolWindow;
   } else {
-    style = SavedExStyle;
+    style = window.baseExStyle;
   }
   if (opacity != FullyOpaque) style |= ExStyle::Layered;
-  WindowOps->SetExStyle(HostMainWindow, style);
-  WindowOps->SetOpacity(HostMainWindow, static_cast<uint8_t>(opacity & 0xFF));
-  WindowOps->Show(HostMainWindow, true);
-  ApplyingAppearance = false;
+  WindowOps->SetExStyle(window.handle, style);
+  WindowOps->SetOpacity(window.handle, static_cast<uint8_t>(opacity & 0xFF));
+  Show(window, true);
+  window.applyingAppearance = false;
 }
 
-void SetAlwaysOnTop(WindowHandle window, int flag) { WindowOps->SetTopmost(window, flag == 1); }
+void SetAlwaysOnTop(const PlayerWindow& window, bool topmost) { WindowOps->SetTopmost(window.handle, topmost); }
 
-void ApplyCurrentMode() {
-  const ModeSettings& current = CurrentModeSettings();
-  ApplyModeAppearance(current.ShowInTask, current.Opacity);
-  SetAlwaysOnTop(HostMainWindow, current.AlwaysOnTop);
+void ApplyCurrentMode(PlayerWindow& window) {
+  const ModeSettings& current = CurrentModeSettings(window);
+  ApplyModeAppearance(window, current.ShowInTask, current.Opacity);
+  SetAlwaysOnTop(window, current.AlwaysOnTop);
 }
 
-void OnHostSized(uintptr_t sizeType, intptr_t lParam) {
-  if (sizeType == SizeMinimized && CurrentModeSettings().HideOnMin == 1) WindowOps->Show(HostMainWindow, false);
-  UpdateModeFromHeight(HighWord(lParam));
+void OnHostSized(PlayerWindow& window, uintptr_t sizeType, intptr_t lParam) {
+  if (sizeType == SizeMinimized && CurrentModeSettings(window).HideOnMin) Show(window, false);
+  UpdateModeFromHeight(window, HighWord(lParam));
 }
 
-void OnHostShown(uintptr_t shown) {
-  if (shown != 1 || ApplyingAppearance) return;
-  const ModeSettings& current = CurrentModeSettings();
-  SetAlwaysOnTop(HostMainWindow, current.AlwaysOnTop);
-  ApplyModeAppearance(current.ShowInTask, current.Opacity);
+void OnHostShown(PlayerWindow& window, uintptr_t shown) {
+  if (shown != 1 || window.applyingAppearance) return;
+  window.hiddenByPlugin = false;
+  const ModeSettings& current = CurrentModeSettings(window);
+  SetAlwaysOnTop(window, current.AlwaysOnTop);
+  ApplyModeAppearance(window, current.ShowInTask, current.Opacity);
+}
+
+void GiveBackPlayerWindow(PlayerWindow& window) {
+  if (!window.styleSaved) return;
+  // The taskbar takes a changed taskbar button only from a window that is shown anew.
+  const bool shown = WindowOps->IsVisible(window.handle);
+  if (shown) WindowOps->Show(window.handle, false);
+  WindowOps->SetExStyle(window.handle, window.playersExStyle);
+  WindowOps->SetTopmost(window.handle, (window.playersExStyle & ExStyle::Topmost) != 0);
+  if (shown || window.hiddenByPlugin) WindowOps->Show(window.handle, true);
+  window.styleSaved = false;
+  window.hiddenByPlugin = false;
 }

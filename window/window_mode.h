@@ -1,6 +1,6 @@
-// Which mode the player's window is in (mini or normal, from its height), and how a
-// mode's options are applied to it: taskbar button, opacity, always on top, and
-// hiding when minimised.
+// Which mode the player's window is in (mini or normal, from its height), how a
+// mode's options are applied to it (taskbar button, opacity, always on top, hiding
+// when minimised), and how the window is given back as the player had it.
 #pragma once
 
 #include <stdint.h>
@@ -11,26 +11,41 @@
 constexpr int MiniModeHeightLimit = 70;
 constexpr uint32_t SizeMinimized = 1;  // WM_SIZE's SIZE_MINIMIZED
 
-extern WindowHandle HostMainWindow;
-// 1 for mini, 0 for normal.
-extern int IsMiniMode;
-// The main window's extended style as captured at attach, less the app-window bit
-// once a mode without a taskbar button has been applied.
-extern uint32_t SavedExStyle;
+// What the plug-in knows of, and has done to, the player's main window.
+struct PlayerWindow {
+  WindowHandle handle = nullptr;
+  WindowMode mode = WindowMode::Normal;  // normal until the height is first read
+  // The extended style as the player had it before the plug-in changed anything;
+  // given back at detach.
+  bool styleSaved = false;
+  uint32_t playersExStyle = 0;
+  // What the modes add their bits to: the player's style, less the app-window bit
+  // once a mode without a taskbar button has been applied.
+  uint32_t baseExStyle = 0;
+  bool hiddenByPlugin = false;      // hidden on minimise and not shown since
+  bool applyingAppearance = false;  // its own show notification must not apply the mode again
+};
 
-// MiniSettings in mini mode, else NormalSettings.
-ModeSettings& CurrentModeSettings();
+ModeSettings& CurrentModeSettings(const PlayerWindow& window);
 
 // Under 70 is mini, over 70 normal; exactly 70 keeps the mode.
-void UpdateModeFromHeight(uint32_t height);
+void UpdateModeFromHeight(PlayerWindow& window, uint32_t height);
 // From the main window's outer height; keeps the mode when it cannot be read.
-void UpdateModeFromWindow();
+void UpdateModeFromWindow(PlayerWindow& window);
 
-void ApplyModeAppearance(int showInTask, int32_t opacity);
-void SetAlwaysOnTop(WindowHandle window, int flag);
+// Keeps the player's own extended style, once: a second attach finds the window
+// already styled by the plug-in.
+void SavePlayersStyle(PlayerWindow& window);
+
+void ApplyModeAppearance(PlayerWindow& window, bool showInTask, int32_t opacity);
+void SetAlwaysOnTop(const PlayerWindow& window, bool topmost);
 // Appearance first, then always on top, from the current mode's settings.
-void ApplyCurrentMode();
+void ApplyCurrentMode(PlayerWindow& window);
 
 // The main window's WM_SIZE and WM_SHOWWINDOW, before the player sees them.
-void OnHostSized(uintptr_t sizeType, intptr_t lParam);
-void OnHostShown(uintptr_t shown);
+void OnHostSized(PlayerWindow& window, uintptr_t sizeType, intptr_t lParam);
+void OnHostShown(PlayerWindow& window, uintptr_t shown);
+
+// Puts back the player's own extended style (taskbar button, no opacity of the
+// plug-in's) and topmost state, and shows the window if the plug-in hid it.
+void GiveBackPlayerWindow(PlayerWindow& window);

@@ -1,7 +1,7 @@
 // The player's message codes keep their characters in big-endian order.
 #include <gtest/gtest.h>
 
-#include "host/host_records.h"
+#include "player/player_records.h"
 
 TEST(HostCodes, CharactersInBigEndianOrder) {
   struct Case {

@@ -32,7 +32,7 @@ TEST(OutputTemplate, PlaceholdersAndEscapes) {
     const char* expected;
   };
   const Case cases[] = {
-      {DefaultOutputTemplate, "Song\nArtist\nAlbum"},
+      {"{title}\\n{artist}\\n{album}", "Song\nArtist\nAlbum"},
       {"{artist} - {title}", "Artist - Song"},
       {"{artist}", "Artist"},
       {"{title}{title}", "SongSong"},

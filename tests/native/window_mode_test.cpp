@@ -32,12 +32,17 @@ void RecordSetExStyle(WindowHandle window, uint32_t style) {
   exStyle = style;
   calls.push_back("style " + Hex(style));
 }
-void RecordShow(WindowHandle, bool shown) { calls.push_back(shown ? "show" : "hide"); }
+bool visible = true;
+void RecordShow(WindowHandle, bool shown) {
+  visible = shown;
+  calls.push_back(shown ? "show" : "hide");
+}
+bool RecordIsVisible(WindowHandle) { return visible; }
 void RecordSetTopmost(WindowHandle, bool topmost) { calls.push_back(topmost ? "topmost" : "not topmost"); }
 void RecordSetOpacity(WindowHandle, uint8_t alpha) { calls.push_back("alpha " + std::to_string(alpha)); }
 
-const HostWindowOps RecordingOps = {RecordGetWindowRect, RecordGetExStyle, RecordSetExStyle,
-                                    RecordShow,          RecordSetTopmost, RecordSetOpacity};
+const HostWindowOps RecordingOps = {RecordGetWindowRect, RecordGetExStyle, RecordSetExStyle, RecordShow,
+                                    RecordIsVisible,     RecordSetTopmost, RecordSetOpacity};
 
 constexpr uint32_t Captured = 0x00040100;  // app-window bit and a window edge
 
@@ -47,12 +52,16 @@ class WindowModeTest : public ::testing::Test {
     calls.clear();
     windowRect = {0, 0, 600, 400};
     rectReadable = true;
-    HostMainWindow = TestWindow;
-    IsMiniMode = 0;
-    SavedExStyle = Captured;
-    MiniSettings = {0, 0, 1, 255};
-    NormalSettings = {0, 0, 1, 255};
+    visible = true;
+    exStyle = Captured;
+    window = PlayerWindow{};
+    window.handle = TestWindow;
+    SavePlayersStyle(window);
+    SettingsOf(WindowMode::Mini) = {false, false, true, 255};
+    SettingsOf(WindowMode::Normal) = {false, false, true, 255};
   }
+
+  PlayerWindow window;
 };
 
 }  // namespace
@@ -61,97 +70,167 @@ const HostWindowOps* WindowOps = &RecordingOps;
 
 TEST_F(WindowModeTest, AppearanceSetsTheStyleOfTheTable) {
   struct Case {
-    int showInTask;
+    bool showInTask;
     int32_t opacity;
     uint32_t style;
     int alpha;
   };
   const Case cases[] = {
-      {0, 255, (Captured & ~ExStyle::AppWindow) | ExStyle::ToolWindow, 255},
-      {0, 128, (Captured & ~ExStyle::AppWindow) | ExStyle::ToolWindow | ExStyle::Layered, 128},
-      {1, 255, Captured, 255},
-      {1, 0, Captured | ExStyle::Layered, 0},
-      {7, 300, Captured | ExStyle::Layered, 44},
-      {1, -1, Captured | ExStyle::Layered, 255},
+      {false, 255, (Captured & ~ExStyle::AppWindow) | ExStyle::ToolWindow, 255},
+      {false, 128, (Captured & ~ExStyle::AppWindow) | ExStyle::ToolWindow | ExStyle::Layered, 128},
+      {true, 255, Captured, 255},
+      {true, 0, Captured | ExStyle::Layered, 0},
+      {true, 300, Captured | ExStyle::Layered, 44},
+      {true, -1, Captured | ExStyle::Layered, 255},
   };
   for (const Case& c : cases) {
     SetUp();
-    ApplyModeAppearance(c.showInTask, c.opacity);
+    ApplyModeAppearance(window, c.showInTask, c.opacity);
     std::vector<std::string> expected = {"hide", "style " + Hex(c.style), "alpha " + std::to_string(c.alpha), "show"};
     EXPECT_EQ(calls, expected) << "showInTask " << c.showInTask << ", opacity " << c.opacity;
   }
 }
 
 TEST_F(WindowModeTest, DroppingTheTaskbarButtonDropsTheAppWindowBitForGood) {
-  ApplyModeAppearance(0, 255);
-  EXPECT_EQ(SavedExStyle, Captured & ~ExStyle::AppWindow);
+  ApplyModeAppearance(window, false, 255);
   calls.clear();
-  ApplyModeAppearance(1, 255);
+  ApplyModeAppearance(window, true, 255);
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[1], "style " + Hex(Captured & ~ExStyle::AppWindow));
 }
 
 TEST_F(WindowModeTest, ModeFollowsTheHeightAndSeventyKeepsIt) {
   struct Case {
-    int before;
+    WindowMode before;
     uint32_t height;
-    int after;
+    WindowMode after;
   };
-  const Case cases[] = {{0, 69, 1}, {1, 71, 0}, {0, 70, 0}, {1, 70, 1}, {0, 0, 1}, {1, 65535, 0}};
+  constexpr WindowMode Mini = WindowMode::Mini;
+  constexpr WindowMode Normal = WindowMode::Normal;
+  const Case cases[] = {{Normal, 69, Mini}, {Mini, 71, Normal},  {Normal, 70, Normal},
+                        {Mini, 70, Mini},   {Normal, 0, Mini},   {Mini, 65535, Normal}};
   for (const Case& c : cases) {
-    IsMiniMode = c.before;
-    UpdateModeFromHeight(c.height);
-    EXPECT_EQ(IsMiniMode, c.after) << "from " << c.before << " at height " << c.height;
+    window.mode = c.before;
+    UpdateModeFromHeight(window, c.height);
+    EXPECT_EQ(window.mode, c.after) << "at height " << c.height;
   }
-  IsMiniMode = 1;
+  EXPECT_EQ(PlayerWindow{}.mode, Normal) << "normal until the height is first read";
+  window.mode = Mini;
   windowRect = {10, 20, 310, 120};  // 100 high
-  UpdateModeFromWindow();
-  EXPECT_EQ(IsMiniMode, 0);
+  UpdateModeFromWindow(window);
+  EXPECT_EQ(window.mode, Normal);
   rectReadable = false;
   windowRect = {0, 0, 300, 30};
-  UpdateModeFromWindow();
-  EXPECT_EQ(IsMiniMode, 0) << "an unreadable window keeps the mode";
+  UpdateModeFromWindow(window);
+  EXPECT_EQ(window.mode, Normal) << "an unreadable window keeps the mode";
 }
 
 TEST_F(WindowModeTest, CurrentModeAppliesAppearanceThenTopmost) {
-  IsMiniMode = 1;
-  MiniSettings = {1, 0, 1, 200};
-  ApplyCurrentMode();
+  window.mode = WindowMode::Mini;
+  SettingsOf(WindowMode::Mini) = {true, false, true, 200};
+  ApplyCurrentMode(window);
   EXPECT_EQ(calls, (std::vector<std::string>{"hide", "style " + Hex(Captured | ExStyle::Layered), "alpha 200",
                                              "show", "topmost"}));
 }
 
 TEST_F(WindowModeTest, ShowNotificationAppliesTopmostThenAppearanceOnce) {
-  NormalSettings = {0, 0, 1, 255};
-  OnHostShown(0);
+  OnHostShown(window, 0);
   EXPECT_TRUE(calls.empty()) << "a hide notification applies nothing";
-  OnHostShown(1);
+  OnHostShown(window, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"not topmost", "hide", "style " + Hex(Captured), "alpha 255", "show"}));
 }
 
 TEST_F(WindowModeTest, MinimiseHidesByTheModeBeforeTheSizeMessage) {
   struct Case {
-    int miniBefore;
-    int miniHide;
-    int normalHide;
+    WindowMode before;
+    bool miniHide;
+    bool normalHide;
     uintptr_t sizeType;
     uint32_t height;
     bool hidden;
-    int miniAfter;
+    WindowMode after;
   };
+  constexpr WindowMode Mini = WindowMode::Mini;
+  constexpr WindowMode Normal = WindowMode::Normal;
   const Case cases[] = {
-      {0, 0, 1, SizeMinimized, 0, true, 1},     // normal mode hides; the height 0 then makes it mini
-      {1, 0, 1, SizeMinimized, 0, false, 1},    // mini mode does not hide
-      {1, 1, 0, SizeMinimized, 300, true, 0},   // mini mode hides, then the height makes it normal
-      {0, 0, 1, 0, 50, false, 1},               // restored, not minimised: no hiding
+      {Normal, false, true, SizeMinimized, 0, true, Mini},    // normal mode hides; the height 0 then makes it mini
+      {Mini, false, true, SizeMinimized, 0, false, Mini},     // mini mode does not hide
+      {Mini, true, false, SizeMinimized, 300, true, Normal},  // mini mode hides, then the height makes it normal
+      {Normal, false, true, 0, 50, false, Mini},              // restored, not minimised: no hiding
   };
   for (const Case& c : cases) {
     SetUp();
-    IsMiniMode = c.miniBefore;
-    MiniSettings.HideOnMin = c.miniHide;
-    NormalSettings.HideOnMin = c.normalHide;
-    OnHostSized(c.sizeType, static_cast<intptr_t>(c.height << 16 | 123));
+    window.mode = c.before;
+    SettingsOf(WindowMode::Mini).HideOnMin = c.miniHide;
+    SettingsOf(WindowMode::Normal).HideOnMin = c.normalHide;
+    OnHostSized(window, c.sizeType, static_cast<intptr_t>(c.height << 16 | 123));
     EXPECT_EQ(calls, c.hidden ? std::vector<std::string>{"hide"} : std::vector<std::string>{});
-    EXPECT_EQ(IsMiniMode, c.miniAfter);
+    EXPECT_EQ(window.mode, c.after);
   }
+}
+
+// Detaching gives the window back as the player had it before the first change,
+// whatever the modes did to it in between, and shows it again only where the
+// plug-in hid it.
+TEST_F(WindowModeTest, GivingTheWindowBackRestoresThePlayersOwnStyle) {
+  constexpr uint32_t TopmostPlayer = Captured | ExStyle::Topmost;
+  struct Case {
+    const char* what;
+    uint32_t players;
+    void (*before)(PlayerWindow&);
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"no taskbar button, translucent, topmost", Captured,
+       [](PlayerWindow& w) {
+         SettingsOf(WindowMode::Normal) = {true, false, false, 128};
+         ApplyCurrentMode(w);
+       },
+       {"hide", "style 0x40100", "not topmost", "show"}},
+      {"hidden on minimise", Captured,
+       [](PlayerWindow& w) {
+         SettingsOf(WindowMode::Normal).HideOnMin = true;
+         OnHostSized(w, SizeMinimized, 0);
+       },
+       {"style 0x40100", "not topmost", "show"}},
+      {"hidden on minimise, then shown by the player", Captured,
+       [](PlayerWindow& w) {
+         SettingsOf(WindowMode::Normal).HideOnMin = true;
+         OnHostSized(w, SizeMinimized, 0);
+         visible = true;
+         OnHostShown(w, 1);
+       },
+       {"hide", "style 0x40100", "not topmost", "show"}},
+      {"hidden by the player", Captured, [](PlayerWindow&) { visible = false; }, {"style 0x40100", "not topmost"}},
+      {"a player's window that is topmost itself", TopmostPlayer, [](PlayerWindow& w) { ApplyCurrentMode(w); },
+       {"hide", "style 0x40108", "topmost", "show"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    visible = true;
+    exStyle = c.players;
+    window = PlayerWindow{};
+    window.handle = TestWindow;
+    SettingsOf(WindowMode::Normal) = {false, false, true, 255};
+    SavePlayersStyle(window);
+    c.before(window);
+    calls.clear();
+    GiveBackPlayerWindow(window);
+    EXPECT_EQ(calls, c.expected);
+    calls.clear();
+    GiveBackPlayerWindow(window);
+    EXPECT_TRUE(calls.empty()) << "given back twice";
+  }
+}
+
+TEST_F(WindowModeTest, ASecondAttachKeepsThePlayersStyleNotTheOneThePluginSet) {
+  SettingsOf(WindowMode::Normal) = {false, false, false, 100};
+  ApplyCurrentMode(window);
+  ASSERT_NE(exStyle, Captured);
+  SavePlayersStyle(window);  // attached again without a detach
+  calls.clear();
+  GiveBackPlayerWindow(window);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[1], "style 0x40100");
 }

@@ -12,17 +12,17 @@ TEST(LongProgramPath, SettingsReadDefaultsAndWriteNothing) {
     GTEST_SKIP() << "runs only from a path of 260 characters or more";
   }
   BuildSettingsPath();
-  EXPECT_STREQ(SettingsPath, "");
+  EXPECT_STREQ(SettingsFilePath(), "");
 
   WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, 1);
   WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
   WriteSetting(SettingsSection::Misc, SettingsKey::FilePath, "C:\\np.txt");
-  LoadMiniModeSettings();
+  LoadModeSettings(WindowMode::Mini);
   LoadOutputSettings();
-  EXPECT_EQ(MiniSettings.AlwaysOnTop, 0);
-  EXPECT_EQ(MiniSettings.ShowInTask, 1);
-  EXPECT_EQ(MiniSettings.Opacity, 255);
-  EXPECT_STREQ(OutputSettings.OutputPath, "");
+  EXPECT_EQ(SettingsOf(WindowMode::Mini).AlwaysOnTop, 0);
+  EXPECT_EQ(SettingsOf(WindowMode::Mini).ShowInTask, 1);
+  EXPECT_EQ(SettingsOf(WindowMode::Mini).Opacity, 255);
+  EXPECT_STREQ(Settings.output.OutputPath, "");
   EXPECT_EQ(ReadPromptState(), 0);
 
   char fromWindowsFolder[50];

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "host/host_records.h"
+#include "player/player_records.h"
 #include "tests/wine/test_files.h"
 #include "testhost/dialog_driver.h"
 #include "testhost/host_windows.h"

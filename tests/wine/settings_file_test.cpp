@@ -14,8 +14,8 @@
 namespace {
 
 void LoadAll() {
-  LoadMiniModeSettings();
-  LoadNormalModeSettings();
+  LoadModeSettings(WindowMode::Mini);
+  LoadModeSettings(WindowMode::Normal);
   LoadOutputSettings();
 }
 
@@ -32,9 +32,9 @@ class SettingsFileTest : public ::testing::Test {
     DeleteFileA(SettingsFile().c_str());
     testhost::RemoveUserSettings();
     // Start from values no load would give, so a load that skips a field shows.
-    MiniSettings = NormalSettings = ModeSettings{7, 7, 7, 7};
-    OutputSettings.WriteEnabled = 7;
-    strcpy(OutputSettings.OutputPath, "stale");
+    SettingsOf(WindowMode::Mini) = SettingsOf(WindowMode::Normal) = ModeSettings{true, true, false, 7};
+    Settings.output.WriteEnabled = true;
+    strcpy(Settings.output.OutputPath, "stale");
     BuildSettingsPath();
   }
   void TearDown() override {
@@ -50,15 +50,15 @@ TEST_F(SettingsFileTest, PathIsThePlayersPlugInsFolder) {
   GetModuleFileNameA(nullptr, program, MAX_PATH);
   std::string expected = std::string(program);
   expected = expected.substr(0, expected.find_last_of('\\')) + "\\Plug-Ins\\iTunes_Pemblark_Settings.ini";
-  EXPECT_STREQ(SettingsPath, expected.c_str());
+  EXPECT_STREQ(SettingsFilePath(), expected.c_str());
 }
 
 TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   LoadAll();
-  ExpectMode(MiniSettings, {0, 0, 1, 255}, "mini");
-  ExpectMode(NormalSettings, {0, 0, 1, 255}, "normal");
-  EXPECT_EQ(OutputSettings.WriteEnabled, 0);
-  EXPECT_STREQ(OutputSettings.OutputPath, "");
+  ExpectMode(SettingsOf(WindowMode::Mini), {0, 0, 1, 255}, "mini");
+  ExpectMode(SettingsOf(WindowMode::Normal), {0, 0, 1, 255}, "normal");
+  EXPECT_EQ(Settings.output.WriteEnabled, 0);
+  EXPECT_STREQ(Settings.output.OutputPath, "");
   EXPECT_EQ(ReadPromptState(), 0);
   EXPECT_EQ(GetFileAttributesA(SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES) << "a load created the file";
 }
@@ -69,25 +69,25 @@ TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
                "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin= +7\r\nShowInTask=abc\r\nOpacity=300\r\n"
                "[Misc]\r\nWriteToFile=4294967296\r\nFilePath=C:\\np.txt\r\nPaypal=-1\r\n"));
   LoadAll();
-  ExpectMode(MiniSettings, {0, 1, 0, 255}, "mini");
-  ExpectMode(NormalSettings, {1, 1, 0, 300}, "normal");
-  EXPECT_EQ(OutputSettings.WriteEnabled, 0);
-  EXPECT_STREQ(OutputSettings.OutputPath, "C:\\np.txt");
+  ExpectMode(SettingsOf(WindowMode::Mini), {0, 1, 0, 255}, "mini");
+  ExpectMode(SettingsOf(WindowMode::Normal), {1, 1, 0, 300}, "normal");
+  EXPECT_EQ(Settings.output.WriteEnabled, 0);
+  EXPECT_STREQ(Settings.output.OutputPath, "C:\\np.txt");
   EXPECT_EQ(ReadPromptState(), -1);
 
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[NormalMode]\r\nOpacity=-20\r\n[Misc]\r\nWriteToFile=2\r\nFilePath=C:\\np.txt\r\n"));
   LoadAll();
-  ExpectMode(MiniSettings, {0, 0, 1, 255}, "mini, section missing");
-  ExpectMode(NormalSettings, {0, 0, 1, -20}, "normal, keys missing");
-  EXPECT_EQ(OutputSettings.WriteEnabled, 1);
+  ExpectMode(SettingsOf(WindowMode::Mini), {0, 0, 1, 255}, "mini, section missing");
+  ExpectMode(SettingsOf(WindowMode::Normal), {0, 0, 1, -20}, "normal, keys missing");
+  EXPECT_EQ(Settings.output.WriteEnabled, 1);
 }
 
 TEST_F(SettingsFileTest, WritingWithoutAPathLoadsDisabled) {
   for (const char* misc : {"WriteToFile=1\r\nFilePath=\r\n", "WriteToFile=1\r\n"}) {
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), std::string("[Misc]\r\n") + misc));
     LoadOutputSettings();
-    EXPECT_EQ(OutputSettings.WriteEnabled, 0) << misc;
-    EXPECT_STREQ(OutputSettings.OutputPath, "") << misc;
+    EXPECT_EQ(Settings.output.WriteEnabled, 0) << misc;
+    EXPECT_STREQ(Settings.output.OutputPath, "") << misc;
   }
   EXPECT_NE(ReadFileBytes(SettingsFile()).find("WriteToFile=1"), std::string::npos) << "the stored value changed";
 }
@@ -99,17 +99,17 @@ TEST_F(SettingsFileTest, LongValuesAreCutToTheReadSize) {
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[MiniMode]\r\nOpacity=" + cutOpacity + "\r\nHideOnMin=" + std::string(60, '1') +
                                    "\r\n[Misc]\r\nWriteToFile=1\r\nFilePath=" + longPath + "\r\n"));
   LoadAll();
-  EXPECT_EQ(MiniSettings.Opacity, 255);
-  EXPECT_EQ(MiniSettings.HideOnMin, 1);
-  EXPECT_EQ(strlen(OutputSettings.OutputPath), 259u);
-  EXPECT_EQ(std::string(OutputSettings.OutputPath), longPath.substr(0, 259));
-  EXPECT_EQ(OutputSettings.WriteEnabled, 1);
+  EXPECT_EQ(SettingsOf(WindowMode::Mini).Opacity, 255);
+  EXPECT_EQ(SettingsOf(WindowMode::Mini).HideOnMin, 1);
+  EXPECT_EQ(strlen(Settings.output.OutputPath), 259u);
+  EXPECT_EQ(std::string(Settings.output.OutputPath), longPath.substr(0, 259));
+  EXPECT_EQ(Settings.output.WriteEnabled, 1);
 }
 
 TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
-  WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, 1);
-  WriteFlag(SettingsSection::NormalMode, SettingsKey::ShowInTask, 0);
-  WriteFlag(SettingsSection::NormalMode, SettingsKey::HideOnMin, 7);
+  WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, true);
+  WriteFlag(SettingsSection::NormalMode, SettingsKey::ShowInTask, false);
+  WriteFlag(SettingsSection::NormalMode, SettingsKey::HideOnMin, false);
   WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
   EXPECT_EQ(ReadFileBytes(SettingsFile()),
             "[MiniMode]\r\nAlwaysOnTop=1\r\n"
@@ -117,9 +117,9 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
             "[Misc]\r\nPaypal=5\r\n");
 
   BuildSettingsPath();  // the next attach, with the file in place
-  WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, 0);
-  LoadMiniModeSettings();
-  EXPECT_EQ(MiniSettings.AlwaysOnTop, 0);
+  WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, false);
+  LoadModeSettings(WindowMode::Mini);
+  EXPECT_EQ(SettingsOf(WindowMode::Mini).AlwaysOnTop, 0);
   EXPECT_EQ(ReadPromptState(), 5);
   EXPECT_FALSE(FileExists(testhost::UserSettingsFilePath())) << "a writable Plug-Ins folder keeps the settings";
 }
@@ -148,27 +148,27 @@ TEST_F(SettingsFileTest, UnwritablePlugInsFolderMovesTheSettingsToTheUsersFolder
       ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
       BuildSettingsPath();
       LoadAll();
-      EXPECT_EQ(NormalSettings.Opacity, c.administrators != nullptr ? 200 : 255);
+      EXPECT_EQ(SettingsOf(WindowMode::Normal).Opacity, c.administrators != nullptr ? 200 : 255);
       EXPECT_EQ(ReadPromptState(), c.administrators != nullptr ? 5 : 0);
       EXPECT_FALSE(FileExists(testhost::UserSettingsFolder())) << "created before anything was written";
 
       WriteFlag(SettingsSection::NormalMode, SettingsKey::AlwaysOnTop, 1);
       EXPECT_EQ(ReadFileBytes(testhost::UserSettingsFilePath()), c.usersFile);
-      LoadNormalModeSettings();
-      EXPECT_EQ(NormalSettings.AlwaysOnTop, 1);
+      LoadModeSettings(WindowMode::Normal);
+      EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 1);
 
       BuildSettingsPath();  // the next attach
       WriteSetting(SettingsSection::Misc, SettingsKey::FilePath, "C:\\np.txt");
       LoadAll();
-      EXPECT_EQ(NormalSettings.AlwaysOnTop, 1);
-      EXPECT_STREQ(OutputSettings.OutputPath, "C:\\np.txt");
+      EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 1);
+      EXPECT_STREQ(Settings.output.OutputPath, "C:\\np.txt");
     }
     // Once the user has a file of their own, it wins even where the shared one could be written.
     BuildSettingsPath();
     WriteFlag(SettingsSection::MiniMode, SettingsKey::HideOnMin, 1);
     LoadAll();
-    EXPECT_EQ(NormalSettings.AlwaysOnTop, 1);
-    EXPECT_EQ(MiniSettings.HideOnMin, 1);
+    EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 1);
+    EXPECT_EQ(SettingsOf(WindowMode::Mini).HideOnMin, 1);
     EXPECT_EQ(ReadFileBytes(SettingsFile()), pluginsFile) << "the Plug-Ins file changed";
   }
 }
@@ -182,8 +182,8 @@ TEST_F(SettingsFileTest, WithNeitherPlaceWritableReadsWorkAndWritesGoNowhere) {
   WriteFlag(SettingsSection::NormalMode, SettingsKey::AlwaysOnTop, 1);
   WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
   LoadAll();
-  EXPECT_EQ(NormalSettings.Opacity, 200);
-  EXPECT_EQ(NormalSettings.AlwaysOnTop, 0);
+  EXPECT_EQ(SettingsOf(WindowMode::Normal).Opacity, 200);
+  EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 0);
   EXPECT_EQ(ReadPromptState(), 0);
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[NormalMode]\r\nOpacity=200\r\n");
   EXPECT_FALSE(FileExists(testhost::UserSettingsFilePath()));

@@ -49,7 +49,7 @@ std::string ReadBack(const char* key, const char* fallback) {
 OutputChoice ReadOutputChoice() {
   OutputChoice choice;
   choice.format = ReadBack("Format", "");
-  if (choice.format.empty()) choice.format = DefaultOutputTemplate;
+  if (choice.format.empty()) choice.format = "{title}\\n{artist}\\n{album}";
   choice.stopText = ReadBack("StopText", "");
   std::string encoding = ReadBack("Encoding", "");
   for (char& c : encoding) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
