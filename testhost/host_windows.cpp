@@ -70,27 +70,40 @@ NOTIFYICONDATAA TrayIconData(HWND owner) {
 
 }  // namespace
 
-bool CreateHostWindows(HostWindows& windows, WindowKind kind) {
-  if (!RegisterHostClass(kind)) return false;
-  windows.equalizer = CreateHostWindow(EqualizerTitle, WS_OVERLAPPED | WS_CAPTION, 0, 300, 160);
+bool AddTrayOwner(HostWindows& windows) {
   windows.trayOwner = CreateHostWindow(TrayOwnerTitle, WS_OVERLAPPED, 0, 100, 100);
-  // The main window last, so that it is the highest of the three.
-  windows.main = CreateHostWindow(MainWindowTitle, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW, NormalWidth, NormalHeight);
-  if (windows.main == nullptr || windows.equalizer == nullptr || windows.trayOwner == nullptr) return false;
-  ShowWindow(windows.main, SW_SHOW);
-  UpdateWindow(windows.main);
+  if (windows.trayOwner == nullptr) return false;
   NOTIFYICONDATAA icon = TrayIconData(windows.trayOwner);
   // Under a bare X server there may be no notification area; the tests need only the owner.
   windows.trayIconAdded = Shell_NotifyIconA(NIM_ADD, &icon) != FALSE;
   return true;
 }
 
-void DestroyHostWindows(HostWindows& windows) {
+void RemoveTrayOwner(HostWindows& windows) {
   if (windows.trayIconAdded) {
     NOTIFYICONDATAA icon = TrayIconData(windows.trayOwner);
     Shell_NotifyIconA(NIM_DELETE, &icon);
   }
-  for (HWND window : {windows.main, windows.equalizer, windows.trayOwner}) {
+  if (windows.trayOwner != nullptr) DestroyWindow(windows.trayOwner);
+  windows.trayOwner = nullptr;
+  windows.trayIconAdded = false;
+}
+
+bool CreateHostWindows(HostWindows& windows, WindowKind kind) {
+  if (!RegisterHostClass(kind)) return false;
+  windows.equalizer = CreateHostWindow(EqualizerTitle, WS_OVERLAPPED | WS_CAPTION, 0, 300, 160);
+  if (!AddTrayOwner(windows)) return false;
+  // The main window last, so that it is the highest of the three.
+  windows.main = CreateHostWindow(MainWindowTitle, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW, NormalWidth, NormalHeight);
+  if (windows.main == nullptr || windows.equalizer == nullptr) return false;
+  ShowWindow(windows.main, SW_SHOW);
+  UpdateWindow(windows.main);
+  return true;
+}
+
+void DestroyHostWindows(HostWindows& windows) {
+  RemoveTrayOwner(windows);
+  for (HWND window : {windows.main, windows.equalizer}) {
     if (window != nullptr) DestroyWindow(window);
   }
   windows = HostWindows{};

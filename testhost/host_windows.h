@@ -38,6 +38,11 @@ enum class WindowKind { Unicode, Ansi };
 bool CreateHostWindows(HostWindows& windows, WindowKind kind = WindowKind::Unicode);
 void DestroyHostWindows(HostWindows& windows);
 
+// The tray icon's owner, taken away with its icon, and made again (as the player may
+// make it after the plug-in attached).
+void RemoveTrayOwner(HostWindows& windows);
+bool AddTrayOwner(HostWindows& windows);
+
 void SetMainWindowEnabled(const HostWindows& windows, bool enabled);
 // Outer size in pixels; a height under 70 is the player's mini mode.
 void ResizeMainWindow(const HostWindows& windows, int width, int height);

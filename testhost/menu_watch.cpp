@@ -9,6 +9,7 @@ constexpr UINT GetMenuOfPopup = 0x01E1;  // MN_GETHMENU
 UINT_PTR watchTimer = 0;
 OpenedMenu seen;
 std::function<void(HWND)> whenShown;
+AfterShown afterShown = AfterShown::CloseMenu;
 
 VOID CALLBACK LookForPopupMenu(HWND, UINT, UINT_PTR, DWORD) {
   HWND popup = FindWindowA("#32768", nullptr);
@@ -20,7 +21,7 @@ VOID CALLBACK LookForPopupMenu(HWND, UINT, UINT_PTR, DWORD) {
   watchTimer = 0;
   seen = DescribeMenu(menu);
   if (whenShown) whenShown(popup);
-  EndMenu();
+  if (afterShown == AfterShown::CloseMenu) EndMenu();
 }
 
 }  // namespace
@@ -41,9 +42,10 @@ OpenedMenu DescribeMenu(HMENU menu) {
   return described;
 }
 
-void WatchForPopupMenu(std::function<void(HWND)> onShown) {
+void WatchForPopupMenu(std::function<void(HWND)> onShown, AfterShown after) {
   seen = OpenedMenu{};
   whenShown = std::move(onShown);
+  afterShown = after;
   watchTimer = SetTimer(nullptr, 0, WatchPeriodMs, LookForPopupMenu);
 }
 

@@ -23,9 +23,13 @@ struct OpenedMenu {
   int defaultPosition = -1;
 };
 
+enum class AfterShown { CloseMenu, LeaveOpen };
+
 // Starts watching; the next popup menu shown on this thread is recorded, handed to
-// `onShown` (when given) while still open, and closed.
-void WatchForPopupMenu(std::function<void(HWND popup)> onShown = nullptr);
+// `onShown` (when given) while still open, and closed, or left open for what
+// `onShown` posted to it (a user's keys) to choose an item.
+void WatchForPopupMenu(std::function<void(HWND popup)> onShown = nullptr,
+                       AfterShown after = AfterShown::CloseMenu);
 // Stops watching; returns what was seen (menu null when none opened).
 OpenedMenu StopWatchingPopupMenu();
 

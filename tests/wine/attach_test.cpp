@@ -1,5 +1,6 @@
 // Waiting for the player's main window, attaching once, and leaving the player's
 // windows as they were.
+#include "testhost/menu_watch.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
@@ -247,4 +248,84 @@ TEST_F(AttachTest, SecondInitAndCleanupInTheSameModuleWorkLikeTheFirst) {
   ASSERT_EQ(host.CallEntry(HostCode::Cleanup, nullptr), HostResult::Ok);
   host.Unload();
   testhost::PumpMessages(OneTickMs);
+}
+
+// Every option that changes the window is on: detaching, by the player's clean-up or
+// by an unload without it, gives the window back with the player's own style, no
+// opacity, not on top, and shown again where the plug-in hid it on minimise.
+TEST_F(AttachTest, DetachGivesThePlayersWindowBackAsItWas) {
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nShowInTask=0\r\nOpacity=128\r\n"
+                                             "AlwaysOnTop=1\r\nHideOnMin=1\r\n"));
+  const LONG playersStyle = GetWindowLongW(windows.main, GWL_EXSTYLE);
+  ASSERT_EQ(playersStyle & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED), 0);
+  ASSERT_NE(playersStyle & WS_EX_APPWINDOW, 0);
+  enum class Detach { ByCleanup, ByUnloadAlone };
+  for (Detach detach : {Detach::ByCleanup, Detach::ByUnloadAlone}) {
+    SCOPED_TRACE(detach == Detach::ByCleanup ? "the player's clean-up" : "an unload without clean-up");
+    if (!host.Loaded()) {
+      ASSERT_TRUE(host.Load()) << host.LastError();
+    }
+    AttachPlugin();
+    const LONG styled = GetWindowLongW(windows.main, GWL_EXSTYLE);
+    ASSERT_EQ(styled & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_APPWINDOW),
+              WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED);
+    ASSERT_EQ(AlphaOf(windows.main), 128);
+    ShowWindow(windows.main, SW_MINIMIZE);
+    ASSERT_FALSE(IsWindowVisible(windows.main)) << "not hidden on minimise";
+
+    if (detach == Detach::ByCleanup) {
+      StopAndUnload();
+    } else {
+      host.Unload();
+    }
+    EXPECT_EQ(GetWindowLongW(windows.main, GWL_EXSTYLE), playersStyle);
+    EXPECT_EQ(AlphaOf(windows.main), -1);
+    EXPECT_TRUE(IsWindowVisible(windows.main));
+    ShowWindow(windows.main, SW_RESTORE);
+  }
+}
+
+// The style kept for giving back is the player's own: after a clean-up and a new
+// start without the taskbar button, the user can still bring the button back.
+TEST_F(AttachTest, ANewStartAfterCleanupLetsTheUserBringTheTaskbarButtonBack) {
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nShowInTask=0\r\n"));
+  AttachPlugin();
+  ASSERT_NE(GetWindowLongW(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
+  ASSERT_EQ(host.InitVisual(), HostResult::Ok);  // the module stays loaded
+  ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
+  ASSERT_NE(GetWindowLongW(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+
+  SendMessageA(windows.main, WM_COMMAND, 7003, 0);  // "Show in Taskbar" on again
+  EXPECT_EQ(GetWindowLongW(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0) << "no taskbar button to bring back";
+}
+
+// The player may send its visual init twice without a clean-up between them.
+TEST_F(AttachTest, ASecondAttachWithoutDetachLeaksNoMenuAndHooksOnce) {
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\nFilePath=" + nowPlaying +
+                                                 "\r\n[NormalMode]\r\nShowInTask=0\r\nOpacity=200\r\n"));
+  const LONG playersStyle = GetWindowLongW(windows.main, GWL_EXSTYLE);
+  auto openedMenu = [&] {
+    testhost::WatchForPopupMenu();
+    SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 0));
+    return testhost::StopWatchingPopupMenu().menu;
+  };
+  AttachPlugin();
+  HMENU first = openedMenu();
+  ASSERT_NE(first, nullptr);
+
+  DeleteFileA(nowPlaying.c_str());
+  ASSERT_EQ(host.InitVisual(), HostResult::Ok);
+  ASSERT_TRUE(PumpUntil([&] { return FileExists(nowPlaying); }, AttachWaitMs)) << "no second attach";
+  HMENU second = openedMenu();
+  ASSERT_NE(second, nullptr);
+  if (second != first) {
+    EXPECT_FALSE(IsMenu(first)) << "the first attach's menu was left behind";
+  }
+
+  StopAndUnload();
+  EXPECT_TRUE(HasPlayersOwnProcedure(windows.main)) << "a hook of the plug-in is still installed";
+  EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
+  EXPECT_FALSE(IsMenu(second));
+  EXPECT_EQ(GetWindowLongW(windows.main, GWL_EXSTYLE), playersStyle);
 }

@@ -245,3 +245,21 @@ TEST_F(NowPlayingTest, AFailedConversionWritesTheAnsiText) {
   ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
   EXPECT_EQ(ReadFileBytes(path), "Arr\xEAt");
 }
+
+// After the player's clean-up nothing plays: a new start in the same loaded module
+// writes the stop text (or empties the file), never the track played before.
+TEST_F(NowPlayingTest, ANewStartAfterCleanupWritesNoTrackOfBefore) {
+  for (const char* stopText : {"Nothing playing", ""}) {
+    SCOPED_TRACE(std::string("stop text \"") + stopText + "\"");
+    RestartWith(1, std::string("StopText=") + stopText + "\r\n");
+    PlayTrack("song", "artist", "album");
+    ASSERT_EQ(ReadFileBytes(path), "Song\r\nArtist\r\nAlbum");
+    ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
+    ASSERT_EQ(ReadFileBytes(path), stopText);
+
+    WriteFileBytes(path, "the player's folder was left");  // shows whether the new start wrote
+    ASSERT_EQ(host.InitVisual(), HostResult::Ok);
+    ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
+    EXPECT_EQ(ReadFileBytes(path), stopText);
+  }
+}

@@ -173,3 +173,27 @@ TEST_F(PopupMenuTest, FailedMenusAreReportedAndTheirClicksStillTaken) {
   EXPECT_EQ(testhost::StopWatchingPopupMenu().menu, nullptr);
   EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_RBUTTONDOWN), 0u);
 }
+
+// The user chooses the item in the menu itself, with the keys: down to "Always on
+// Top" (past "Plugin Options" and a separator) and Enter. After such a choice the
+// item also reads as highlighted, which must not count as a check mark.
+TEST_F(PopupMenuTest, ChoosingAnItemInTheMenuTicksAndUnticksIt) {
+  AttachPlugin();
+  auto chooseAlwaysOnTop = [&] {
+    testhost::WatchForPopupMenu(
+        [](HWND popup) {
+          for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) PostMessageA(popup, WM_KEYDOWN, key, 0);
+        },
+        testhost::AfterShown::LeaveOpen);
+    testhost::ClearHostMessages();
+    SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 0));
+    testhost::StopWatchingPopupMenu();
+    return PumpUntil([&] { return testhost::CountHostMessages(windows.main, WM_COMMAND) == 1; }, AttachWaitMs);
+  };
+  for (bool on : {true, false, true, false}) {
+    ASSERT_TRUE(chooseAlwaysOnTop()) << "the menu chose nothing";
+    EXPECT_EQ(Setting("NormalMode", "AlwaysOnTop"), on ? "1" : "0");
+    EXPECT_EQ((GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, on);
+    EXPECT_EQ(Checked(100, 0, 7001), on);
+  }
+}

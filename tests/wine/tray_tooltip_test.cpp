@@ -75,3 +75,23 @@ TEST_F(TrayTooltipTest, StopShowsThePluginsNameAndLongTextsAreCut) {
   ASSERT_EQ(full.size(), 71u);
   EXPECT_EQ(Tips(), (std::vector<std::string>{full.substr(0, 63), "iTunes Pemblark"}));
 }
+
+// The player may make the tray icon's owner only after the plug-in attached: the next
+// play or stop finds it, and the tooltip follows from then on.
+TEST_F(PluginTest, ATrayOwnerMadeAfterAttachGetsTheTooltip) {
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n"));
+  testhost::RemoveTrayOwner(windows);
+  AttachPlugin();
+  ASSERT_TRUE(testhost::AddTrayOwner(windows));
+  testhost::ClearRecordedCalls();
+
+  TrackRecord track = testhost::MakeTrack("a song", "an artist", "");
+  ASSERT_EQ(host.Play(&track), HostResult::Ok);
+  SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
+  ASSERT_EQ(testhost::TrayCalls().size(), 1u) << "the new owner was not hooked";
+  EXPECT_EQ(testhost::TrayCalls()[0].window, windows.trayOwner);
+  EXPECT_EQ(testhost::TrayCalls()[0].tip, "Song: A Song\nArtist: An Artist");
+
+  StopAndUnload();
+  EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
+}
