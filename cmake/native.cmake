@@ -39,6 +39,8 @@ add_test(NAME dll_file_check
 # What states the version (install text, README, setup program, About banner) against
 # the project's version.
 get_filename_component(PEMBLARK_PRODUCT_DIR ${PEMBLARK_PRODUCT_DLL} DIRECTORY)
+# The folders' includes against the layers that docs/architecture.md draws.
+add_test(NAME layers_point_one_way COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/layers_check.py ${CMAKE_SOURCE_DIR})
 add_test(NAME version_in_one_place
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/version_check.py ${CMAKE_SOURCE_DIR}
                  ${PEMBLARK_PRODUCT_DIR}/${PEMBLARK_SETUP_NAME})
