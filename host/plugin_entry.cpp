@@ -33,10 +33,6 @@ void SetPluginName(unsigned char (&field)[PluginNameFieldSize], const char* name
   memcpy(field + 1, name, length);
 }
 
-}  // namespace
-
-void ZeroBlock(void* block, size_t length) { memset(block, 0, length); }
-
 void MakeVersion(unsigned char* dest, uint8_t major, uint8_t minorAndFix, uint8_t stage, uint8_t nonRelease) {
   dest[0] = major;
   dest[1] = minorAndFix;
@@ -44,6 +40,7 @@ void MakeVersion(unsigned char* dest, uint8_t major, uint8_t minorAndFix, uint8_
   dest[3] = nonRelease;
 }
 
+// Sends one request to the player. A null request stands for an empty one.
 HostStatus CallHost(void* cookie, HostCallbackFn callback, FourCharCode message, uint32_t majorVersion,
                     uint32_t minorVersion, void* request) {
   VisualRegistrationRequest emptyRequest;
@@ -79,6 +76,10 @@ HostStatus RegisterWithHost(const EntryInitRecord* initRecord) {
   return CallHost(initRecord->hostCookie, initRecord->hostCallback, HostCode::RegisterVisual, HostMajorVersion,
                   HostMinorVersion, &request);
 }
+
+}  // namespace
+
+void ZeroBlock(void* block, size_t length) { memset(block, 0, length); }
 
 extern "C" HostStatus PEMBLARK_CDECL iTunesPluginMain(FourCharCode message, void* messageRecord, void* /*refCon*/) {
   switch (message) {
