@@ -95,9 +95,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/visual_handler_test.cpp
   tests/wine/window_mode_test.cpp
 )
-# The soak test builds its expected files with the plug-in's own text passes and template.
-add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES}
-  nowplaying/output_bytes.cpp nowplaying/output_template.cpp nowplaying/track_text.cpp)
+add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES})
 pemblark_strict(pemblark_wine_tests)
 target_link_libraries(pemblark_wine_tests PRIVATE pemblark_testhost GTest::gtest_main)
 add_dependencies(pemblark_wine_tests pemblark_plugin_under_test)
