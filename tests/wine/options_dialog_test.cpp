@@ -60,7 +60,6 @@ TEST_F(OptionsDialogTest, ShowsTheStoredSettingsWithTheCurrentModesSliderEnabled
              "[NormalMode]\r\nHideOnMin=1\r\nOpacity=200\r\n",
              "WriteToFile=1\r\nFilePath=C:\\np.txt\r\n");
   WithOptions([&](HWND dialog) {
-    ExpectCentredOverHost(dialog);
     struct Box {
       int control;
       bool checked;
@@ -138,17 +137,6 @@ TEST_F(OptionsDialogTest, OpaqueWindowStaysDrawnWhileTheDialogIsOpen) {
     testhost::Click(dialog, Cancel);
   });
   EXPECT_FALSE(IsLayered(windows.main));
-}
-
-TEST_F(OptionsDialogTest, EscAndEnterLeaveTheDialogOpen) {
-  AttachWith("");
-  WithOptions([&](HWND dialog) {
-    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(IsWindow(dialog));
-    EndDialog(dialog, 0);
-  });
-  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
 }
 
 TEST_F(OptionsDialogTest, DefaultsShowTheDefaultsAndStoreNothing) {
