@@ -129,6 +129,17 @@ foreach(machine i686 x86_64)
 endforeach()
 add_custom_target(pemblark_fake_players ALL DEPENDS ${PEMBLARK_FAKE_PLAYERS})
 
+# Where the test programs run, for the tests' expected paths: the guest's init mounts
+# the 32-bit stage's test disk at /test.
+if(PEMBLARK_BUILD STREQUAL "wine32")
+  set(PEMBLARK_TEST_PROGRAM_FOLDER /test/bin)
+else()
+  file(REAL_PATH ${PEMBLARK_BIN} PEMBLARK_TEST_PROGRAM_FOLDER)
+endif()
+target_compile_definitions(pemblark_wine_tests PRIVATE PEMBLARK_TEST_PROGRAM_FOLDER="${PEMBLARK_TEST_PROGRAM_FOLDER}")
+target_compile_definitions(pemblark_settings_tests PRIVATE
+                           PEMBLARK_TEST_PROGRAM_FOLDER="${PEMBLARK_TEST_PROGRAM_FOLDER}")
+
 set(PEMBLARK_SETUP_TEST_SOURCES tests/setup/setup_test.cpp)
 add_executable(pemblark_setup_tests ${PEMBLARK_SETUP_TEST_SOURCES})
 pemblark_strict(pemblark_setup_tests)
