@@ -95,9 +95,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/visual_handler_test.cpp
   tests/wine/window_mode_test.cpp
 )
-# The soak test builds its expected files with the plug-in's own text passes and template.
-add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES}
-  nowplaying/output_bytes.cpp nowplaying/output_template.cpp nowplaying/track_text.cpp)
+add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES})
 pemblark_strict(pemblark_wine_tests)
 target_link_libraries(pemblark_wine_tests PRIVATE pemblark_testhost GTest::gtest_main)
 add_dependencies(pemblark_wine_tests pemblark_plugin_under_test)
@@ -130,6 +128,17 @@ foreach(machine i686 x86_64)
   list(APPEND PEMBLARK_FAKE_PLAYERS ${fake_player})
 endforeach()
 add_custom_target(pemblark_fake_players ALL DEPENDS ${PEMBLARK_FAKE_PLAYERS})
+
+# Where the test programs run, for the tests' expected paths: the guest's init mounts
+# the 32-bit stage's test disk at /test.
+if(PEMBLARK_BUILD STREQUAL "wine32")
+  set(PEMBLARK_TEST_PROGRAM_FOLDER /test/bin)
+else()
+  file(REAL_PATH ${PEMBLARK_BIN} PEMBLARK_TEST_PROGRAM_FOLDER)
+endif()
+target_compile_definitions(pemblark_wine_tests PRIVATE PEMBLARK_TEST_PROGRAM_FOLDER="${PEMBLARK_TEST_PROGRAM_FOLDER}")
+target_compile_definitions(pemblark_settings_tests PRIVATE
+                           PEMBLARK_TEST_PROGRAM_FOLDER="${PEMBLARK_TEST_PROGRAM_FOLDER}")
 
 set(PEMBLARK_SETUP_TEST_SOURCES tests/setup/setup_test.cpp)
 add_executable(pemblark_setup_tests ${PEMBLARK_SETUP_TEST_SOURCES})

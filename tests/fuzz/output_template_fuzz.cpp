@@ -41,6 +41,62 @@ size_t ExpectedLength(const char* format, size_t textLength) {
   return length;
 }
 
+// A valid UTF-8 text made from any bytes, with sequences of every length: ASCII stays,
+// 0x80-0xDF become two bytes, 0xE0-0xEF three, 0xF0-0xFF four. Returns the length.
+size_t EncodeAsUtf8(const unsigned char* bytes, size_t count, unsigned char* utf8) {
+  size_t used = 0;
+  for (size_t i = 0; i < count; ++i) {
+    unsigned char b = bytes[i];
+    if (b < 0x80) {
+      utf8[used++] = b;
+    } else if (b < 0xE0) {
+      uint32_t point = 0x80u + (b - 0x80u) * 7u;  // U+0080 to U+03A9
+      utf8[used++] = static_cast<unsigned char>(0xC0 | (point >> 6));
+      utf8[used++] = static_cast<unsigned char>(0x80 | (point & 0x3F));
+    } else if (b < 0xF0) {
+      uint32_t point = 0x20ACu + (b & 0x0Fu);  // the euro sign and its neighbours
+      utf8[used++] = static_cast<unsigned char>(0xE0 | (point >> 12));
+      utf8[used++] = static_cast<unsigned char>(0x80 | ((point >> 6) & 0x3F));
+      utf8[used++] = static_cast<unsigned char>(0x80 | (point & 0x3F));
+    } else {
+      uint32_t point = 0x1F3B5u + (b & 0x0Fu);  // musical symbols beyond the basic plane
+      utf8[used++] = static_cast<unsigned char>(0xF0 | (point >> 18));
+      utf8[used++] = static_cast<unsigned char>(0x80 | ((point >> 12) & 0x3F));
+      utf8[used++] = static_cast<unsigned char>(0x80 | ((point >> 6) & 0x3F));
+      utf8[used++] = static_cast<unsigned char>(0x80 | (point & 0x3F));
+    }
+  }
+  return used;
+}
+
+// The length of the sequence a lead byte starts; 0 for a continuation byte.
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+// A cut of valid UTF-8 is right when it is the longest start within the limit made of
+// whole characters.
+void RequireCutOnABoundary(const unsigned char* utf8, size_t length, size_t limit, size_t cut) {
+  Require(cut <= length && cut <= limit);
+  if (length <= limit) {
+    Require(cut == length);
+    return;
+  }
+  Require((utf8[cut] & 0xC0) != 0x80);
+  size_t at = 0;
+  while (at < cut) {
+    size_t sequence = SequenceLength(utf8[at]);
+    Require(sequence > 0);
+    at += sequence;
+  }
+  Require(at == cut);
+  Require(cut + SequenceLength(utf8[cut]) > limit);  // the next character would not fit
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,8 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < byteCount; ++i) {
       if (bytes[i] == '\n') Require(i > 0 && bytes[i - 1] == '\r');
     }
-    Require(Utf8CutLength(bytes, byteCount, byteCount / 2) <= byteCount / 2);
     free(bytes);
+
+    unsigned char* utf8 = static_cast<unsigned char*>(malloc(4 * length + 1));
+    size_t utf8Length = EncodeAsUtf8(reinterpret_cast<const unsigned char*>(output), length, utf8);
+    size_t limit = utf8Length / 2 + data[0] % 4;
+    RequireCutOnABoundary(utf8, utf8Length, limit,
+                          Utf8CutLength(reinterpret_cast<const char*>(utf8), utf8Length, limit));
+    free(utf8);
   }
   free(output);
   return 0;

@@ -1,6 +1,8 @@
 // The About box, the "Donate..." command and the one-time donation request: what
 // they show, the pages their links open (recorded, never opened), the hand cursor,
 // and the request's stored state.
+#include <string.h>
+
 #include "pemblark_version.h"
 #include "tests/wine/plugin_fixture.h"
 
@@ -57,6 +59,23 @@ class AboutDialogsTest : public PluginTest {
     EXPECT_FALSE(IsWindow(scripted)) << "the About box was left open";
   }
 
+  // A fresh start of the player with the main window at `placed`, then the dialog opened
+  // as a user opens it (the donation request by the start itself); `script` closes it.
+  void OpenAfterAFreshStart(const char* caption, RECT placed, std::function<void(HWND)> script) {
+    if (host.RefCon() != nullptr) StopAndUnload();
+    if (!host.Loaded()) {
+      ASSERT_TRUE(host.Load()) << host.LastError();
+    }
+    DeleteFileA(SettingsFile().c_str());
+    SetWindowPos(windows.main, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    testhost::WhenDialogOpens(caption, script);
+    AttachWithPromptState(strcmp(caption, DonationCaption) == 0 ? nullptr : "5");
+    if (strcmp(caption, AboutCaption) == 0) SendMessageA(windows.main, WM_COMMAND, 9001, 0);
+    if (strcmp(caption, OptionsCaption) == 0) SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{caption});
+  }
+
   // Whether the donation request showed during a fresh load and attach; `script` closes it.
   bool PromptShownAtAttach(const char* state, std::function<void(HWND)> script) {
     testhost::WhenDialogOpens(DonationCaption, script);
@@ -72,10 +91,9 @@ void CloseBox(HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); }
 
 }  // namespace
 
-TEST_F(AboutDialogsTest, AboutIsWhiteWithBlackTextAndOnlyCloseLeavesIt) {
+TEST_F(AboutDialogsTest, AboutIsWhiteWithBlackText) {
   AttachWithPromptState("5");
   WithAbout([&](HWND dialog) {
-    ExpectCentredOverHost(dialog);
     HDC context = GetDC(dialog);
     SetTextColor(context, RGB(1, 2, 3));
     SetBkMode(context, OPAQUE);
@@ -91,9 +109,6 @@ TEST_F(AboutDialogsTest, AboutIsWhiteWithBlackTextAndOnlyCloseLeavesIt) {
 
     EXPECT_EQ(testhost::ControlText(dialog, 1000), "iTunes-Pemblark Plugin");
     EXPECT_EQ(testhost::ControlText(dialog, 1001), "v" PEMBLARK_VERSION_DOTTED);
-    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(IsWindow(dialog));
     CloseBox(dialog);
   });
   EXPECT_TRUE(testhost::ShellExecuteCalls().empty());
@@ -154,12 +169,8 @@ TEST_F(AboutDialogsTest, LinkShowsTheHandOnlyAfterThePointerLeftIt) {
 
 TEST_F(AboutDialogsTest, PromptShowsOnceWithoutSettingsAndIsStoredAsAnswered) {
   bool shown = PromptShownAtAttach(nullptr, [&](HWND dialog) {
-    ExpectCentredOverHost(dialog);
     EXPECT_EQ(testhost::ControlText(dialog, DonationText), ExpectedDonationText);
     EXPECT_TRUE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(IsWindow(dialog));
     CloseBox(dialog);
   });
   EXPECT_TRUE(shown);
@@ -215,4 +226,59 @@ TEST_F(AboutDialogsTest, DialogsOpenFromARenamedCopyOfTheModule) {
             (std::vector<std::string>{DonationCaption, AboutCaption, OptionsCaption}));
   StopAndUnload();
   DeleteFileA(renamedPath.c_str());
+}
+
+
+// Each dialog comes up centred over the player's window from where the dialog manager
+// first put it (its client area on the player's client area), a caption's height up:
+// over a large window and a small one, which it then overhangs. The rectangles are
+// worked out by hand from the player's window, its frame (client area 4 right and 23
+// down of the window's corner), each dialog's outer size here (Wine's fonts; donation
+// request 369x223 with a tool window's frame of 3 and 19, About 354x240 and Options
+// 527x207 with frames of 3 and 22) and the caption's 19 pixels. E.g. the request over
+// (40,40)-(680,460): first at (44-3, 63-19) = (41, 44); then left 41 + (640-369)/2 = 176,
+// top 44 + (420-223)/2 - 19 = 123.
+TEST_F(AboutDialogsTest, DialogsStandCentredOverThePlayersWindow) {
+  struct Case {
+    const char* caption;
+    RECT player;
+    RECT dialog;
+  };
+  const Case cases[] = {
+      {DonationCaption, {40, 40, 680, 460}, {176, 123, 545, 346}},
+      {DonationCaption, {501, 301, 702, 402}, {418, 225, 787, 448}},
+      {AboutCaption, {40, 40, 680, 460}, {184, 112, 538, 352}},
+      {AboutCaption, {501, 301, 702, 402}, {426, 214, 780, 454}},
+      {OptionsCaption, {40, 40, 680, 460}, {97, 128, 624, 335}},
+      {OptionsCaption, {300, 200, 700, 260}, {238, 109, 765, 316}},
+  };
+  for (const Case& c : cases) {
+    RECT placed = {};
+    OpenAfterAFreshStart(c.caption, c.player, [&](HWND dialog) {
+      GetWindowRect(dialog, &placed);
+      CloseBox(dialog);
+    });
+    EXPECT_EQ(std::vector<LONG>({placed.left, placed.top, placed.right, placed.bottom}),
+              std::vector<LONG>({c.dialog.left, c.dialog.top, c.dialog.right, c.dialog.bottom}))
+        << c.caption << " over (" << c.player.left << "," << c.player.top << ")-(" << c.player.right << ","
+        << c.player.bottom << ")";
+  }
+}
+
+// Esc and Enter reach a dialog as IDCANCEL and IDOK: none of the three closes on them,
+// nor stores or opens anything.
+TEST_F(AboutDialogsTest, EscAndEnterLeaveEveryDialogOpen) {
+  const RECT player = {40, 40, 680, 460};
+  for (const char* caption : {DonationCaption, AboutCaption, OptionsCaption}) {
+    testhost::ClearRecordedCalls();
+    OpenAfterAFreshStart(caption, player, [&](HWND dialog) {
+      const std::string stored = ReadFileBytes(SettingsFile());
+      SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+      EXPECT_TRUE(IsWindow(dialog)) << caption;
+      EXPECT_EQ(ReadFileBytes(SettingsFile()), stored) << caption;
+      CloseBox(dialog);
+    });
+    EXPECT_TRUE(testhost::ShellExecuteCalls().empty()) << caption;
+  }
 }

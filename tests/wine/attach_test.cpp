@@ -19,67 +19,81 @@ class AttachTest : public PluginTest {
     DeleteFileA(nowPlaying.c_str());
   }
 
+  // A new player and module for the next case of a table.
+  void StartOver() {
+    TearDown();
+    SetUp();
+  }
+
   std::string nowPlaying;
 };
 
 }  // namespace
 
-TEST_F(AttachTest, DisabledMainWindowIsAttachedOnceItIsEnabled) {
-  testhost::SetMainWindowEnabled(windows, false);
-  StartPlugin();
-  testhost::PumpMessages(TwoTicksMs);
-  EXPECT_TRUE(HasPlayersOwnProcedure(windows.main)) << "attached to a disabled window";
-  EXPECT_FALSE(FileExists(nowPlaying));
+// The player starts the plug-in before its main window can be attached: the window is
+// disabled, or not yet created.
+enum class Unready { Disabled, NotCreated };
 
-  testhost::SetMainWindowEnabled(windows, true);
-  DWORD enabledAt = GetTickCount();
-  ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
-  EXPECT_LE(GetTickCount() - enabledAt, 2 * AttachTimerPeriodMs) << "attach waited more than a tick or two";
-  EXPECT_FALSE(HasPlayersOwnProcedure(windows.trayOwner));
-  EXPECT_TRUE(HasPlayersOwnProcedure(windows.equalizer));
-  EXPECT_TRUE(FileExists(nowPlaying));
+const char* Name(Unready unready) { return unready == Unready::Disabled ? "disabled" : "not created"; }
 
-  DeleteFileA(nowPlaying.c_str());
-  testhost::PumpMessages(TwoTicksMs);
-  EXPECT_FALSE(FileExists(nowPlaying)) << "attach ran again";
+void MakeUnready(testhost::HostWindows& windows, Unready unready) {
+  if (unready == Unready::Disabled) {
+    testhost::SetMainWindowEnabled(windows, false);
+  } else {
+    testhost::DestroyHostWindows(windows);
+  }
 }
 
-TEST_F(AttachTest, PlayerWindowsCreatedAfterStartAreAttached) {
-  testhost::DestroyHostWindows(windows);
-  StartPlugin();
-  testhost::PumpMessages(OneTickMs);
-  ASSERT_TRUE(testhost::CreateHostWindows(windows));
-  ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
-  EXPECT_FALSE(HasPlayersOwnProcedure(windows.trayOwner));
-  EXPECT_TRUE(FileExists(nowPlaying));
-  EXPECT_TRUE(testhost::MessageBoxCalls().empty());
-
-  DeleteFileA(nowPlaying.c_str());
-  testhost::PumpMessages(TwoTicksMs);
-  EXPECT_FALSE(FileExists(nowPlaying)) << "attach ran again";
+bool MakeReady(testhost::HostWindows& windows, Unready unready) {
+  if (unready == Unready::Disabled) {
+    testhost::SetMainWindowEnabled(windows, true);
+    return true;
+  }
+  return testhost::CreateHostWindows(windows);
 }
 
-TEST_F(AttachTest, CleanupStopsTheTimerOfAStartWithoutWindows) {
-  testhost::DestroyHostWindows(windows);
-  StartPlugin();
-  testhost::PumpMessages(OneTickMs);
-  StopAndUnload();
-  ASSERT_TRUE(testhost::CreateHostWindows(windows));
-  testhost::PumpMessages(TwoTicksMs);  // a timer left running would call into the unloaded module
-  EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
-  EXPECT_FALSE(FileExists(nowPlaying));
+TEST_F(AttachTest, MainWindowIsAttachedOnceItIsReady) {
+  for (Unready unready : {Unready::Disabled, Unready::NotCreated}) {
+    SCOPED_TRACE(Name(unready));
+    MakeUnready(windows, unready);
+    StartPlugin();
+    testhost::PumpMessages(TwoTicksMs);
+    EXPECT_FALSE(FileExists(nowPlaying)) << "attached before the window was ready";
+    if (unready == Unready::Disabled) {
+      EXPECT_TRUE(HasPlayersOwnProcedure(windows.main)) << "attached to a disabled window";
+    }
+
+    ASSERT_TRUE(MakeReady(windows, unready));
+    DWORD readyAt = GetTickCount();
+    ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
+    EXPECT_LE(GetTickCount() - readyAt, 2 * AttachTimerPeriodMs) << "attach waited more than a tick or two";
+    EXPECT_FALSE(HasPlayersOwnProcedure(windows.trayOwner));
+    EXPECT_TRUE(HasPlayersOwnProcedure(windows.equalizer));
+    EXPECT_TRUE(FileExists(nowPlaying));
+    EXPECT_TRUE(testhost::MessageBoxCalls().empty());
+
+    DeleteFileA(nowPlaying.c_str());
+    testhost::PumpMessages(TwoTicksMs);
+    EXPECT_FALSE(FileExists(nowPlaying)) << "attach ran again";
+    StartOver();
+  }
 }
 
+// A timer left running would call into the unloaded module once the window is ready.
 TEST_F(AttachTest, CleanupBeforeAttachOnlyStopsTheTimer) {
-  testhost::SetMainWindowEnabled(windows, false);
-  StartPlugin();
-  testhost::PumpMessages(OneTickMs);
-  StopAndUnload();
-  testhost::SetMainWindowEnabled(windows, true);
-  testhost::PumpMessages(TwoTicksMs);  // a timer left running would call into the unloaded module
-  EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
-  EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
-  EXPECT_FALSE(FileExists(nowPlaying));
+  for (Unready unready : {Unready::Disabled, Unready::NotCreated}) {
+    SCOPED_TRACE(Name(unready));
+    MakeUnready(windows, unready);
+    StartPlugin();
+    testhost::PumpMessages(OneTickMs);
+    StopAndUnload();
+    ASSERT_TRUE(MakeReady(windows, unready));
+    testhost::PumpMessages(TwoTicksMs);
+    EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
+    EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
+    EXPECT_FALSE(FileExists(nowPlaying));
+    StartOver();
+  }
 }
 
 TEST_F(AttachTest, UnloadAfterAttachLeavesThePlayersWindowsWorking) {

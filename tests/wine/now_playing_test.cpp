@@ -263,3 +263,35 @@ TEST_F(NowPlayingTest, ANewStartAfterCleanupWritesNoTrackOfBefore) {
     EXPECT_EQ(ReadFileBytes(path), stopText);
   }
 }
+
+// A relative FilePath is the player's business: it names a file in the player's current
+// folder, wherever that is, and the plug-in never moves that folder.
+TEST_F(NowPlayingTest, RelativePathIsWrittenInThePlayersCurrentFolder) {
+  const std::string relative = "nowplaying-relative.txt";
+  const std::string inCurrent = folder + "\\" + relative;
+  const std::string besideProgram = testhost::ProgramFolder() + relative;
+  DeleteFileA(besideProgram.c_str());
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=1\r\nFilePath=" + relative + "\r\n"));
+  auto currentFolder = [] {
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    return std::string(current);
+  };
+
+  AttachPlugin();
+  PlayTrack("song", "artist", "album");
+  EXPECT_EQ(ReadFileBytes(inCurrent), "Song\r\nArtist\r\nAlbum");
+  EXPECT_FALSE(FileExists(besideProgram));
+  testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) { testhost::Click(dialog, 1009); });  // Save
+  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  EXPECT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
+  ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
+  EXPECT_EQ(ReadFileBytes(inCurrent), "");
+  StopAndUnload();
+  EXPECT_EQ(currentFolder(), folder);
+
+  EXPECT_TRUE(SetCurrentDirectoryA(testhost::ProgramFolder().c_str()));
+  DeleteFileA(inCurrent.c_str());
+  DeleteFileA(besideProgram.c_str());
+}

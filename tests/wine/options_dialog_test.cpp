@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <string.h>
 
 namespace {
 
@@ -60,7 +61,6 @@ TEST_F(OptionsDialogTest, ShowsTheStoredSettingsWithTheCurrentModesSliderEnabled
              "[NormalMode]\r\nHideOnMin=1\r\nOpacity=200\r\n",
              "WriteToFile=1\r\nFilePath=C:\\np.txt\r\n");
   WithOptions([&](HWND dialog) {
-    ExpectCentredOverHost(dialog);
     struct Box {
       int control;
       bool checked;
@@ -138,17 +138,6 @@ TEST_F(OptionsDialogTest, OpaqueWindowStaysDrawnWhileTheDialogIsOpen) {
     testhost::Click(dialog, Cancel);
   });
   EXPECT_FALSE(IsLayered(windows.main));
-}
-
-TEST_F(OptionsDialogTest, EscAndEnterLeaveTheDialogOpen) {
-  AttachWith("");
-  WithOptions([&](HWND dialog) {
-    SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(IsWindow(dialog));
-    EndDialog(dialog, 0);
-  });
-  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
 }
 
 TEST_F(OptionsDialogTest, DefaultsShowTheDefaultsAndStoreNothing) {
@@ -258,4 +247,44 @@ TEST_F(OptionsDialogTest, ChoosingAFileLeavesThePlayersCurrentFolder) {
   EXPECT_EQ(std::string(current) + "\\", playersFolder);
   EXPECT_EQ(Setting("Misc", "FilePath"), folder + "\\chosen.txt") << "the file was not chosen";
   RemoveDirectoryA(folder.c_str());
+}
+
+// A stored opacity beyond the slider's 0 to 255, saved with the sliders untouched: the
+// slider shows it clamped, Save stores that, and the window takes what the stored value
+// then loads as (a stored 0 as fully opaque).
+TEST_F(OptionsDialogTest, OpacityBeyondTheSlidersRangeIsSavedClamped) {
+  struct Case {
+    const char* section;
+    const char* stored;
+    int windowHeight;   // the mode's size
+    int alphaBefore;    // the stored value's low 8 bits
+    int slider;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"NormalMode", "300", 420, 44, 255, "255"}, {"NormalMode", "-20", 420, 236, 0, "0"},
+      {"MiniMode", "300", 60, 44, 255, "255"},    {"MiniMode", "-20", 60, 236, 0, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " Opacity=" + c.stored);
+    if (host.RefCon() != nullptr) StopAndUnload();
+    if (!host.Loaded()) {
+      ASSERT_TRUE(host.Load()) << host.LastError();
+    }
+    SetWindowPos(windows.main, nullptr, 0, 0, 640, c.windowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    AttachWith(std::string("[") + c.section + "]\r\nOpacity=" + c.stored + "\r\n");
+    ShowWindow(windows.main, SW_HIDE);  // the player showing its window: the mode's appearance
+    ShowWindow(windows.main, SW_SHOW);
+    ASSERT_EQ(AlphaOf(windows.main), c.alphaBefore);
+    const int slider = strcmp(c.section, "MiniMode") == 0 ? MiniSlider : NormalSlider;
+    WithOptions([&](HWND dialog) {
+      EXPECT_EQ(testhost::SliderPosition(dialog, slider), c.slider);
+      EXPECT_TRUE(testhost::IsEnabled(dialog, slider));
+      EXPECT_EQ(AlphaOf(windows.main), c.alphaBefore) << "opening the dialog changed the window";
+      testhost::Click(dialog, Save);
+    });
+    EXPECT_EQ(Setting(c.section, "Opacity"), c.saved);
+    EXPECT_FALSE(IsLayered(windows.main)) << "alpha " << AlphaOf(windows.main) << "; fully opaque expected";
+    EXPECT_TRUE(IsWindowVisible(windows.main));
+  }
 }

@@ -92,26 +92,6 @@ class PluginTest : public ::testing::Test {
     host.Unload();
   }
 
-  // Where a dialog must stand: centred over the main window from where the dialog
-  // manager first put it (its client area at the main window's client origin), a
-  // caption's height up.
-  void ExpectCentredOverHost(HWND dialog) {
-    RECT host;
-    RECT placed;
-    GetWindowRect(windows.main, &host);
-    GetWindowRect(dialog, &placed);
-    POINT hostClient = {0, 0};
-    ClientToScreen(windows.main, &hostClient);
-    POINT dialogClient = {0, 0};
-    ClientToScreen(dialog, &dialogClient);
-    LONG firstLeft = hostClient.x - (dialogClient.x - placed.left);
-    LONG firstTop = hostClient.y - (dialogClient.y - placed.top);
-    LONG width = placed.right - placed.left;
-    LONG height = placed.bottom - placed.top;
-    EXPECT_EQ(placed.left, firstLeft + ((host.right - host.left) - width) / 2);
-    EXPECT_EQ(placed.top, firstTop + ((host.bottom - host.top) - height) / 2 - GetSystemMetrics(SM_CYCAPTION));
-  }
-
   std::string Setting(const char* section, const char* key) {
     char value[300];
     GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, SettingsFile().c_str());

@@ -45,13 +45,7 @@ class SettingsFileTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SettingsFileTest, PathIsThePlayersPlugInsFolder) {
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, MAX_PATH);
-  std::string expected = std::string(program);
-  expected = expected.substr(0, expected.find_last_of('\\')) + "\\Plug-Ins\\iTunes_Pemblark_Settings.ini";
-  EXPECT_STREQ(SettingsFilePath(), expected.c_str());
-}
+TEST_F(SettingsFileTest, PathIsThePlayersPlugInsFolder) { EXPECT_STREQ(SettingsFilePath(), SettingsFile().c_str()); }
 
 TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   LoadAll();
@@ -121,7 +115,7 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
   LoadModeSettings(WindowMode::Mini);
   EXPECT_EQ(SettingsOf(WindowMode::Mini).AlwaysOnTop, 0);
   EXPECT_EQ(ReadPromptState(), 5);
-  EXPECT_FALSE(FileExists(testhost::UserSettingsFilePath())) << "a writable Plug-Ins folder keeps the settings";
+  EXPECT_FALSE(FileExists(UserSettingsFile())) << "a writable Plug-Ins folder keeps the settings";
 }
 
 // The player under Program Files: a standard user can write nothing in its folder.
@@ -150,10 +144,10 @@ TEST_F(SettingsFileTest, UnwritablePlugInsFolderMovesTheSettingsToTheUsersFolder
       LoadAll();
       EXPECT_EQ(SettingsOf(WindowMode::Normal).Opacity, c.administrators != nullptr ? 200 : 255);
       EXPECT_EQ(ReadPromptState(), c.administrators != nullptr ? 5 : 0);
-      EXPECT_FALSE(FileExists(testhost::UserSettingsFolder())) << "created before anything was written";
+      EXPECT_FALSE(FileExists(UserSettingsFolder())) << "created before anything was written";
 
       WriteFlag(SettingsSection::NormalMode, SettingsKey::AlwaysOnTop, 1);
-      EXPECT_EQ(ReadFileBytes(testhost::UserSettingsFilePath()), c.usersFile);
+      EXPECT_EQ(ReadFileBytes(UserSettingsFile()), c.usersFile);
       LoadModeSettings(WindowMode::Normal);
       EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 1);
 
@@ -175,7 +169,7 @@ TEST_F(SettingsFileTest, UnwritablePlugInsFolderMovesTheSettingsToTheUsersFolder
 
 TEST_F(SettingsFileTest, WithNeitherPlaceWritableReadsWorkAndWritesGoNowhere) {
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[NormalMode]\r\nOpacity=200\r\n"));
-  ASSERT_TRUE(WriteFileBytes(testhost::UserSettingsFolder(), "a file where the user's folder would go"));
+  ASSERT_TRUE(WriteFileBytes(UserSettingsFolder(), "a file where the user's folder would go"));
   testhost::UnwritableFolder locked(testhost::PluginsFolder());
   ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
   BuildSettingsPath();
@@ -186,5 +180,5 @@ TEST_F(SettingsFileTest, WithNeitherPlaceWritableReadsWorkAndWritesGoNowhere) {
   EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 0);
   EXPECT_EQ(ReadPromptState(), 0);
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[NormalMode]\r\nOpacity=200\r\n");
-  EXPECT_FALSE(FileExists(testhost::UserSettingsFilePath()));
+  EXPECT_FALSE(FileExists(UserSettingsFile()));
 }

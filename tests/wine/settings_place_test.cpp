@@ -48,7 +48,7 @@ TEST_F(SettingsPlaceTest, ChoicesSurviveARestartWhenThePlugInsFolderIsUnwritable
   EXPECT_FALSE(StartPlayer()) << "the donation request came back";
   EXPECT_TRUE(IsTopmost(windows.main));
   EXPECT_EQ(AlphaOf(windows.main), 120);
-  std::string stored = ReadFileBytes(testhost::UserSettingsFilePath());
+  std::string stored = ReadFileBytes(UserSettingsFile());
   for (const char* line : {"Paypal=5\r\n", "AlwaysOnTop=1\r\n", "Opacity=120\r\n"}) {
     EXPECT_NE(stored.find(line), std::string::npos) << line << " is not in the user's file:\n" << stored;
   }
@@ -63,10 +63,10 @@ TEST_F(SettingsPlaceTest, AnAdministratorsSettingsCarryOverToTheUsersFile) {
   EXPECT_FALSE(StartPlayer());
   EXPECT_EQ(AlphaOf(windows.main), 200);
   EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-  EXPECT_FALSE(FileExists(testhost::UserSettingsFolder())) << "created before anything was written";
+  EXPECT_FALSE(FileExists(UserSettingsFolder())) << "created before anything was written";
 
   SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
-  EXPECT_EQ(ReadFileBytes(testhost::UserSettingsFilePath()),
+  EXPECT_EQ(ReadFileBytes(UserSettingsFile()),
             "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nOpacity=200\r\nShowInTask=0\r\nAlwaysOnTop=1\r\n");
   EXPECT_EQ(ReadFileBytes(SettingsFile()), administrators);
 }
@@ -78,5 +78,5 @@ TEST_F(SettingsPlaceTest, AWritablePlugInsFolderKeepsTheSettingsBesideThePlugin)
             "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\n"
             "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=120\r\n"
             "[MiniMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n");
-  EXPECT_FALSE(FileExists(testhost::UserSettingsFolder()));
+  EXPECT_FALSE(FileExists(UserSettingsFolder()));
 }

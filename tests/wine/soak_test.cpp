@@ -2,19 +2,18 @@
 // visual messages with odd records, window, command and tray messages, settings files
 // with garbage in them, and reloads of the module in between. Nothing may crash, the
 // now-playing file must always match the last play or stop, and after every unload
-// the player's windows must have their own procedures again.
+// the player's windows must have their own procedures again. The tracks, templates and
+// stop texts come from tables that say what the file must then hold.
 //
-// PEMBLARK_SOAK_SEED repeats a run; PEMBLARK_SOAK_MESSAGES sets its length.
-#include <ctype.h>
+// A failure names its seed; PEMBLARK_SOAK_SEED repeats a run and PEMBLARK_SOAK_MESSAGES
+// sets its length.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <random>
+#include <vector>
 
-#include "nowplaying/output_bytes.h"
-#include "nowplaying/output_template.h"
-#include "nowplaying/track_text.h"
 #include "testhost/menu_watch.h"
 #include "tests/wine/plugin_fixture.h"
 
@@ -22,72 +21,158 @@ namespace {
 
 constexpr unsigned DefaultMessages = 20000;
 
-bool IsLetterOrDigit(unsigned char c) { return IsCharAlphaNumericA(static_cast<CHAR>(c)) != FALSE; }
-
 unsigned EnvironmentNumber(const char* name, unsigned fallback) {
   const char* text = getenv(name);
   return text != nullptr && *text != '\0' ? static_cast<unsigned>(strtoul(text, nullptr, 10)) : fallback;
 }
 
-constexpr size_t FileLimit = 4096;
+// A crash ends the program before any assertion can name the seed.
+unsigned SoakSeed;
+LONG WINAPI NameTheSeedOnACrash(EXCEPTION_POINTERS*) {
+  fprintf(stderr, "the soak crashed; PEMBLARK_SOAK_SEED=%u repeats this run\n", SoakSeed);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
-// How the settings file of the moment asks for the now-playing file to be written,
-// read back as the plug-in reads it.
-struct OutputChoice {
-  std::string format;
-  std::string stopText;
-  std::string encoding;  // "ANSI", "UTF-8" or "UTF-8-BOM" as the plug-in understands it
+// A track text as a library may hold it, and what the file shows for it. The song and
+// the artist are cleaned twice over (the tooltip's pass runs first, on the same copy),
+// so their runs of inner spaces are thinned twice; the album once.
+struct TrackText {
+  std::string raw;  // TrackTextFieldSize bytes: the field full, without a terminator
+  std::string asSongOrArtist;
+  std::string asAlbum;
 };
 
-std::string ReadBack(const char* key, const char* fallback) {
-  char value[260];
-  GetPrivateProfileStringA("Misc", key, fallback, value, sizeof value, SettingsFile().c_str());
-  return value;
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
 }
 
-OutputChoice ReadOutputChoice() {
-  OutputChoice choice;
-  choice.format = ReadBack("Format", "");
-  if (choice.format.empty()) choice.format = "{title}\\n{artist}\\n{album}";
-  choice.stopText = ReadBack("StopText", "");
-  std::string encoding = ReadBack("Encoding", "");
-  for (char& c : encoding) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  choice.encoding = encoding == "UTF-8" || encoding == "UTF-8-BOM" ? encoding : "ANSI";
-  return choice;
+const std::vector<TrackText>& TrackTexts() {
+  static const std::vector<TrackText> texts = {
+      {"", "", ""},
+      {"   ", "", ""},
+      {"the QUIET hours", "The Quiet Hours", "The Quiet Hours"},
+      {"  (live 2003)  ", "Live 2003", "Live 2003"},
+      {"...", "", ""},
+      {"AC-DC  -  ABBA", "Ac-dc - Abba", "Ac-dc - Abba"},
+      {"can't stop   rock&roll", "Cant Stop Rock&roll", "Cant Stop  Rock&roll"},
+      {"a    b", "A B", "A  B"},
+      {"\x01" "caf\xE9 \xAB" "bar\xBB\x7F  \xFF\x80", "Caf\xE9 Bar \xFF", "Caf\xE9 Bar \xFF"},
+      {std::string(128, 'x'), "X" + std::string(127, 'x'), "X" + std::string(127, 'x')},
+      {std::string(129, 'x'), "X" + std::string(127, 'x') + "...", "X" + std::string(127, 'x') + "..."},
+      {std::string(TrackTextFieldSize, 'q'), "Q" + std::string(127, 'q') + "...", "Q" + std::string(127, 'q') + "..."},
+      // The cut counts the characters before the filter drops any: 128 of "It's It's ...".
+      {Repeated("it's ", 30), Repeated("Its ", 25) + "It...", Repeated("Its ", 25) + "It..."},
+  };
+  return texts;
 }
 
-// The file's bytes for a text: CR LF line ends, the encoding asked for, the bound.
-std::string FileBytesFor(const std::string& text, const OutputChoice& choice) {
-  char ansi[FileLimit];
-  std::string bytes(ansi, TextToFileBytes(text.c_str(), ansi, sizeof ansi));
-  if (bytes.empty() || choice.encoding == "ANSI") return bytes;
-  std::wstring wide(bytes.size(), L'\0');
-  wide.resize(MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
-                                  static_cast<int>(wide.size())));
-  std::string utf8(wide.size() * 3, '\0');
-  utf8.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0],
-                                  static_cast<int>(utf8.size()), nullptr, nullptr));
-  if (choice.encoding == "UTF-8-BOM") utf8 = Utf8ByteOrderMark + utf8;
-  return utf8.substr(0, Utf8CutLength(utf8.data(), utf8.size(), FileLimit));
+// A template as the settings file holds it, and what it expands to.
+enum class Piece { Text, Title, Artist, Album };
+struct TemplatePart {
+  Piece piece;
+  std::string text;
+};
+struct OutputTemplate {
+  const char* value;  // nullptr: no Format key
+  std::vector<TemplatePart> expansion;
+};
+
+const std::vector<TemplatePart> DefaultExpansion = {
+    {Piece::Title, ""}, {Piece::Text, "\n"}, {Piece::Artist, ""}, {Piece::Text, "\n"}, {Piece::Album, ""}};
+const std::string LongFormat = std::string(250, 'x') + "{title}{album}";
+
+const std::vector<OutputTemplate>& OutputTemplates() {
+  static const std::vector<OutputTemplate> templates = {
+      {"{artist} - {title}", {{Piece::Artist, ""}, {Piece::Text, " - "}, {Piece::Title, ""}}},
+      {"{title}\\n{album}", {{Piece::Title, ""}, {Piece::Text, "\n"}, {Piece::Album, ""}}},
+      {"{x}\\\\{album}\\", {{Piece::Text, "{x}\\"}, {Piece::Album, ""}, {Piece::Text, "\\"}}},
+      {"", DefaultExpansion},
+      {nullptr, DefaultExpansion},
+      {LongFormat.c_str(), {{Piece::Text, std::string(250, 'x')}, {Piece::Title, ""}, {Piece::Album, ""}}},
+      {"{album}{album}{album}{album}{album}{album}{album}{album}{album}{album}",
+       std::vector<TemplatePart>(10, TemplatePart{Piece::Album, ""})},
+  };
+  return templates;
 }
 
-// The text a play should leave: the track's texts cleaned as the plug-in cleans them
-// (name and artist twice, for the tooltip first), put into the template.
-std::string ExpectedText(const TrackRecord* sent, const OutputChoice& choice) {
-  TrackRecord track = {};
-  if (sent != nullptr) track = *sent;
-  for (char* field : {track.name, track.artist, track.album}) field[TrackTextFieldSize - 1] = '\0';
-  char song[FilteredTextSize];
-  char artist[FilteredTextSize];
-  char album[FilteredTextSize];
-  NormaliseTrackText(track.name);
-  NormaliseTrackText(track.artist);
-  FilterAndCut(NormaliseTrackText(track.name), song, 128, IsLetterOrDigit);
-  FilterAndCut(NormaliseTrackText(track.artist), artist, 128, IsLetterOrDigit);
-  FilterAndCut(NormaliseTrackText(track.album), album, 128, IsLetterOrDigit);
-  char text[FileLimit + 1];
-  ExpandOutputTemplate(choice.format.c_str(), song, artist, album, text, sizeof text);
+// A stop text as written in the settings file, and as the plug-in reads it.
+struct StopText {
+  const char* value;  // nullptr: no StopText key
+  const char* text;
+};
+const StopText StopTexts[] = {{"Nothing playing", "Nothing playing"},
+                              {"\xC7" "a s'arr\xEAte", "\xC7" "a s'arr\xEAte"},
+                              {"  spaced  ", "spaced"},
+                              {"\"  quoted  \"", "  quoted  "},
+                              {"", ""},
+                              {nullptr, ""}};
+
+enum class Encoding { Ansi, Utf8, Utf8WithMark };
+struct EncodingValue {
+  const char* value;  // nullptr: no Encoding key
+  Encoding encoding;
+};
+const EncodingValue Encodings[] = {{"ANSI", Encoding::Ansi},       {"UTF-8", Encoding::Utf8},
+                                   {"UTF-8-BOM", Encoding::Utf8WithMark}, {"utf-8-bom", Encoding::Utf8WithMark},
+                                   {"latin1", Encoding::Ansi},     {"", Encoding::Ansi},
+                                   {nullptr, Encoding::Ansi}};
+
+// How the settings file of the moment asks for the now-playing file to be written.
+struct OutputChoice {
+  const OutputTemplate* format = &OutputTemplates()[4];
+  std::string stopText;
+  Encoding encoding = Encoding::Ansi;
+};
+
+// UTF-8 for the texts of these tables: ASCII, and letters of the code page's upper half
+// (0xA0 to 0xFF, U+00A0 to U+00FF), each two bytes.
+std::string AnsiToUtf8(const std::string& ansi) {
+  std::string utf8;
+  for (char c : ansi) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      utf8 += c;
+    } else {
+      EXPECT_GE(b, 0xA0) << "no UTF-8 form is known here for byte " << int{b};
+      utf8 += static_cast<char>(0xC0 | (b >> 6));
+      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// The file's bytes for a text: CR LF line ends, in the encoding asked for, and no mark
+// before nothing. The soak's texts stay far below the file's bound (tested on its own).
+std::string FileBytesFor(const std::string& text, Encoding encoding) {
+  std::string bytes;
+  for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  if (bytes.empty() || encoding == Encoding::Ansi) return bytes;
+  return (encoding == Encoding::Utf8WithMark ? Utf8ByteOrderMark : "") + AnsiToUtf8(bytes);
+}
+
+std::string Expand(const OutputTemplate& format, const std::string& song, const std::string& artist,
+                   const std::string& album) {
+  std::string text;
+  for (const TemplatePart& part : format.expansion) {
+    switch (part.piece) {
+      case Piece::Text:
+        text += part.text;
+        break;
+      case Piece::Title:
+        text += song;
+        break;
+      case Piece::Artist:
+        text += artist;
+        break;
+      case Piece::Album:
+        text += album;
+        break;
+    }
+  }
   return text;
 }
 
@@ -100,6 +185,7 @@ class SoakTest : public PluginTest {
   OutputChoice output;
   bool playing = false;
   std::string expectedText;  // while playing
+  bool expectedKnown = true;
 
   unsigned Below(unsigned limit) { return std::uniform_int_distribution<unsigned>(0, limit - 1)(random); }
 
@@ -108,45 +194,40 @@ class SoakTest : public PluginTest {
     return choices[Below(N)];
   }
 
-  void FillText(char (&field)[TrackTextFieldSize]) {
-    switch (Below(4)) {
-      case 0: {  // words, with the mess a library holds
-        const char* words[] = {"the", "QUIET", "  hours", "(live 2003)", "can't", "rock&roll", "AC-DC", "...", " "};
-        std::string text;
-        for (unsigned count = Below(8); count > 0; --count) text += std::string(Pick(words)) + " ";
-        strncpy(field, text.c_str(), TrackTextFieldSize - 1);
-        break;
-      }
-      case 1:  // full, with no terminator
-        for (char& c : field) c = static_cast<char>('a' + Below(26));
-        break;
-      case 2:  // any bytes
-        for (char& c : field) c = static_cast<char>(Below(256));
-        break;
-      default:
-        break;  // empty
-    }
+  // A text from the table into the player's field, its rest zero; returns the text.
+  const TrackText& FillText(char (&field)[TrackTextFieldSize]) {
+    const TrackText& text = TrackTexts()[Below(static_cast<unsigned>(TrackTexts().size()))];
+    memset(field, 0, sizeof field);
+    memcpy(field, text.raw.data(), text.raw.size());
+    return text;
   }
 
   void Play() {
     TrackRecord track = {};
-    unsigned kind = Below(10);
+    unsigned kind = Below(20);
+    expectedKnown = true;
     if (kind == 0) {
       ASSERT_EQ(host.Play(nullptr), HostResult::Ok);  // a record without a track
-      expectedText = ExpectedText(nullptr, output);
+      expectedText = Expand(*output.format, "", "", "");
     } else if (kind == 1) {  // no record at all
       ASSERT_EQ(host.SendVisual(HostCode::Play, nullptr), HostResult::Ok);
-      expectedText = ExpectedText(nullptr, output);
+      expectedText = Expand(*output.format, "", "", "");
     } else {
       unsigned char* bytes = reinterpret_cast<unsigned char*>(&track);
       for (size_t i = 0; i < sizeof track; ++i) bytes[i] = static_cast<unsigned char>(Below(256));
-      FillText(track.name);
-      FillText(track.artist);
-      FillText(track.album);
+      if (kind == 2) {
+        // Any bytes at all, for the plug-in's robustness: what the file then holds is
+        // the text passes' business (fuzzed on their own), so only its bound is checked.
+        expectedKnown = false;
+      } else {
+        const TrackText& song = FillText(track.name);
+        const TrackText& artist = FillText(track.artist);
+        const TrackText& album = FillText(track.album);
+        expectedText = Expand(*output.format, song.asSongOrArtist, artist.asSongOrArtist, album.asAlbum);
+      }
       const TrackRecord sent = track;
       ASSERT_EQ(host.Play(&track), HostResult::Ok);
       ASSERT_EQ(memcmp(&track, &sent, sizeof track), 0) << "the player's record was changed";
-      expectedText = ExpectedText(&sent, output);
     }
     playing = true;
     CheckFile();
@@ -161,8 +242,14 @@ class SoakTest : public PluginTest {
   // While writing is off, the file keeps the stop text that the attach put there.
   void CheckFile() {
     if (!watchingFile) return;
+    std::string bytes = ReadFileBytes(soakFile);
+    if (writing && playing && !expectedKnown) {
+      ASSERT_NE(bytes, "<no file>");
+      ASSERT_LE(bytes.size(), 4096u);
+      return;
+    }
     const std::string& text = writing && playing ? expectedText : output.stopText;
-    ASSERT_EQ(ReadFileBytes(soakFile), FileBytesFor(text, output));
+    ASSERT_EQ(bytes, FileBytesFor(text, output.encoding));
   }
 
   void OtherVisualMessage() {
@@ -240,19 +327,16 @@ class SoakTest : public PluginTest {
     }
     ini += std::string("[Misc]\r\nWriteToFile=") + writeValue + "\r\nFilePath=" + path + "\r\nPaypal=" + Pick(prompts) +
            "\r\n";
-    const char* encodings[] = {"ANSI", "UTF-8", "UTF-8-BOM", "utf-8-bom", "latin1", "", nullptr};
-    const std::string longFormat = std::string(250, 'x') + "{title}{album}";
-    const char* formats[] = {"{artist} - {title}", "{title}\\n{album}", "{x}\\\\{album}\\", "", longFormat.c_str(),
-                             "{album}{album}{album}{album}{album}{album}{album}{album}{album}{album}", nullptr};
-    const char* stopTexts[] = {"Nothing playing", "\xC7" "a s'arr\xEAte", "  spaced  ", "", nullptr};
-    const char* encoding = Pick(encodings);
-    const char* format = Pick(formats);
-    const char* stopText = Pick(stopTexts);
-    if (encoding != nullptr) ini += std::string("Encoding=") + encoding + "\r\n";
-    if (format != nullptr) ini += std::string("Format=") + format + "\r\n";
-    if (stopText != nullptr) ini += std::string("StopText=") + stopText + "\r\n";
+    const EncodingValue& encoding = Encodings[Below(sizeof Encodings / sizeof Encodings[0])];
+    const OutputTemplate& format = OutputTemplates()[Below(static_cast<unsigned>(OutputTemplates().size()))];
+    const StopText& stopText = StopTexts[Below(sizeof StopTexts / sizeof StopTexts[0])];
+    if (encoding.value != nullptr) ini += std::string("Encoding=") + encoding.value + "\r\n";
+    if (format.value != nullptr) ini += std::string("Format=") + format.value + "\r\n";
+    if (stopText.value != nullptr) ini += std::string("StopText=") + stopText.value + "\r\n";
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), ini));
-    output = ReadOutputChoice();
+    output.format = &format;
+    output.stopText = stopText.text;
+    output.encoding = encoding.encoding;
     watchingFile = path == soakFile;
     bool on = strcmp(writeValue, "1") == 0 || strcmp(writeValue, "-1") == 0;
     writing = watchingFile && on;
@@ -285,19 +369,18 @@ class SoakTest : public PluginTest {
 TEST_F(SoakTest, RandomPlayerTrafficWithReloads) {
   unsigned seed = EnvironmentNumber("PEMBLARK_SOAK_SEED", GetTickCount());
   unsigned messages = EnvironmentNumber("PEMBLARK_SOAK_MESSAGES", DefaultMessages);
-  printf("soak seed %u, %u messages (PEMBLARK_SOAK_SEED=%u repeats this run)\n", seed, messages, seed);
-  SCOPED_TRACE("PEMBLARK_SOAK_SEED=" + std::to_string(seed));
+  SCOPED_TRACE("PEMBLARK_SOAK_SEED=" + std::to_string(seed) + " repeats this run");
+  SoakSeed = seed;
+  LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = SetUnhandledExceptionFilter(NameTheSeedOnACrash);
   random.seed(seed);
   soakFile = testhost::ProgramFolder() + "soak-nowplaying.txt";
   DeleteFileA(soakFile.c_str());
 
   StartPlugin();
-  unsigned reloads = 0;
   unsigned nextReload = 0;
   for (unsigned i = 0; i < messages && !HasFatalFailure(); ++i) {
     if (i == nextReload) {
       Reload();
-      ++reloads;
       nextReload = i + 500 + Below(2500);
       continue;
     }
@@ -316,6 +399,6 @@ TEST_F(SoakTest, RandomPlayerTrafficWithReloads) {
     if (i % 1000 == 999) testhost::PumpMessages(5);
   }
   Reload();
-  printf("soak done: %u reloads\n", reloads + 1);
+  SetUnhandledExceptionFilter(previousFilter);
   DeleteFileA(soakFile.c_str());
 }

@@ -1,5 +1,6 @@
 // The player's main window as the user sees it: taskbar button, opacity, always on
 // top and hiding when minimised, per mode, on a real window.
+#include "testhost/menu_watch.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
@@ -95,4 +96,40 @@ TEST_F(WindowModeTest, TaskbarButtonComesBackWithoutTheAppWindowBit) {
   EXPECT_FALSE(style & WS_EX_TOOLWINDOW);
   EXPECT_FALSE(style & WS_EX_APPWINDOW);
   EXPECT_NE(ReadFileBytes(SettingsFile()).find("ShowInTask=1"), std::string::npos);
+}
+
+// The player switches to its mini player by resizing its window, without hiding and
+// showing it: the menu and the Options dialog follow the size alone.
+TEST_F(WindowModeTest, ResizingAloneSwitchesTheModeForTheMenuAndOptions) {
+  AttachWith("[MiniMode]\r\nAlwaysOnTop=1\r\nHideOnMin=0\r\nShowInTask=0\r\n"
+             "[NormalMode]\r\nAlwaysOnTop=0\r\nHideOnMin=1\r\nShowInTask=1\r\n");
+  struct Step {
+    int outerHeight;
+    bool mini;
+  };
+  const Step steps[] = {{60, true}, {420, false}, {45, true}, {300, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE("outer height " + std::to_string(step.outerHeight));
+    SetWindowPos(windows.main, nullptr, 0, 0, 640, step.outerHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    testhost::WatchForPopupMenu();
+    // In both modes' strips: right of the mini strip's left edge, above its bottom.
+    SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 5));
+    testhost::OpenedMenu menu = testhost::StopWatchingPopupMenu();
+    ASSERT_EQ(menu.items.size(), 10u);
+    const UINT firstCheckId = step.mini ? 6001 : 7001;
+    const bool checks[2][3] = {{false, true, true}, {true, false, false}};  // normal, mini
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(menu.items[2 + i].id, firstCheckId + i);
+      EXPECT_EQ(menu.items[2 + i].checked, checks[step.mini][i]) << menu.items[2 + i].label;
+    }
+
+    testhost::WhenDialogOpens(OptionsCaption, [&](HWND dialog) {
+      EXPECT_EQ(testhost::IsEnabled(dialog, 1008), step.mini) << "the mini slider";
+      EXPECT_EQ(testhost::IsEnabled(dialog, 1012), !step.mini) << "the normal slider";
+      SendMessageA(dialog, WM_CLOSE, 0, 0);
+    });
+    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
+  }
 }
