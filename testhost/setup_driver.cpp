@@ -4,48 +4,110 @@
 
 namespace testhost {
 
-StartedProgram::StartedProgram() {
+namespace {
+
+// The longest a wait goes without asking the job itself. The job's messages wake it
+// as soon as something ends; this only bounds a wait whose message came early, late
+// or not at all.
+constexpr DWORD RecheckMs = 100;
+// How long a program that could not be put into the job may take to go once ended.
+constexpr DWORD TerminatedMs = 10000;
+
+}  // namespace
+
+StartedProgram::StartedProgram() : jobError_(ERROR_SUCCESS) {
   job_ = CreateJobObjectA(nullptr, nullptr);
   port_ = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
   JOBOBJECT_ASSOCIATE_COMPLETION_PORT association = {};
   association.CompletionKey = job_;
   association.CompletionPort = port_;
-  SetInformationJobObject(job_, JobObjectAssociateCompletionPortInformation, &association, sizeof association);
+  if (job_ == nullptr || port_ == nullptr ||
+      !SetInformationJobObject(job_, JobObjectAssociateCompletionPortInformation, &association, sizeof association))
+    jobError_ = GetLastError();
 }
 
 StartedProgram::~StartedProgram() {
-  TerminateJobObject(job_, 1);
+  if (job_ != nullptr) TerminateJobObject(job_, 1);
   if (process_ != nullptr) CloseHandle(process_);
-  CloseHandle(port_);
-  CloseHandle(job_);
+  if (port_ != nullptr) CloseHandle(port_);
+  if (job_ != nullptr) CloseHandle(job_);
+}
+
+void StartedProgram::Fail(const char* what, DWORD error) {
+  failure_ = std::string(what) + " (system error " + std::to_string(error) + ")";
 }
 
 bool StartedProgram::Start(const std::string& commandLine) {
+  if (jobError_ != ERROR_SUCCESS) {
+    Fail("no job to hold the program", jobError_);
+    return false;
+  }
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
+  // Suspended until it is in the job, so nothing it starts can begin outside it.
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                      &started))
+                      &started)) {
+    Fail("CreateProcess failed", GetLastError());
     return false;
-  bool held = AssignProcessToJobObject(job_, started.hProcess) != FALSE;
-  ResumeThread(started.hThread);
-  CloseHandle(started.hThread);
+  }
+  if (!AssignProcessToJobObject(job_, started.hProcess)) {
+    DWORD error = GetLastError();
+    // Resumed unwatched, a setup would go on writing files and the registry under the
+    // cases that follow.
+    TerminateProcess(started.hProcess, 1);
+    WaitForSingleObject(started.hProcess, TerminatedMs);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    Fail("AssignProcessToJobObject failed", error);
+    return false;
+  }
   process_ = started.hProcess;
-  return held;
+  DWORD resumed = ResumeThread(started.hThread);
+  DWORD error = GetLastError();
+  CloseHandle(started.hThread);
+  if (resumed == static_cast<DWORD>(-1)) {
+    TerminateJobObject(job_, 1);
+    Fail("ResumeThread failed", error);
+    return false;
+  }
+  return true;
+}
+
+// The first program has ended and the job holds no other, asked of the process and
+// the job themselves: the port's messages only say when to ask, so the answer does
+// not hang on which message is read when, nor on one that never comes.
+bool StartedProgram::AllEnded() const {
+  if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) return false;
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+  return QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                   nullptr) != FALSE &&
+         accounting.ActiveProcesses == 0;
 }
 
 bool StartedProgram::WaitUntilAllEnded(DWORD milliseconds) {
+  if (process_ == nullptr) {
+    if (failure_.empty()) Fail("nothing was started", ERROR_INVALID_HANDLE);
+    return false;
+  }
   DWORD start = GetTickCount();
   for (;;) {
+    if (AllEnded()) return true;
     DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= milliseconds) return false;
+    if (elapsed >= milliseconds) {
+      Fail("still running when the time was up", WAIT_TIMEOUT);
+      return false;
+    }
+    DWORD slice = milliseconds - elapsed < RecheckMs ? milliseconds - elapsed : RecheckMs;
     DWORD event = 0;
     ULONG_PTR key = 0;
     LPOVERLAPPED detail = nullptr;
-    if (!GetQueuedCompletionStatus(port_, &event, &key, &detail, milliseconds - elapsed)) return false;
-    if (key == reinterpret_cast<ULONG_PTR>(job_) && event == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) return true;
+    // Whatever the port says, or if it fails, the job is asked again above; a port
+    // that fails at once must not turn this into a busy loop.
+    if (!GetQueuedCompletionStatus(port_, &event, &key, &detail, slice) && GetLastError() != WAIT_TIMEOUT)
+      Sleep(slice);
   }
 }
 
@@ -55,9 +117,12 @@ DWORD StartedProgram::ExitCode() const {
   return code;
 }
 
-long RunToEnd(const std::string& commandLine, DWORD milliseconds) {
+long RunToEnd(const std::string& commandLine, DWORD milliseconds, std::string* why) {
   StartedProgram program;
-  if (!program.Start(commandLine) || !program.WaitUntilAllEnded(milliseconds)) return DidNotEnd;
+  if (!program.Start(commandLine) || !program.WaitUntilAllEnded(milliseconds)) {
+    if (why != nullptr) *why = program.Failure();
+    return DidNotEnd;
+  }
   return static_cast<long>(program.ExitCode());
 }
 

@@ -17,22 +17,32 @@ class StartedProgram {
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 
+  // False, with Failure() saying why, when it did not start inside the job; then
+  // nothing of it runs.
   bool Start(const std::string& commandLine);
-  // Waits until the program and all it started have ended; false when time ran out.
+  // Waits until the program and all it started have ended; false, with Failure()
+  // saying why, when time ran out first.
   bool WaitUntilAllEnded(DWORD milliseconds);
   // The first program's exit code, once it has ended; STILL_ACTIVE before.
   DWORD ExitCode() const;
+  // What went wrong with the start or the wait, and its system error code.
+  const std::string& Failure() const { return failure_; }
 
  private:
+  bool AllEnded() const;
+  void Fail(const char* what, DWORD error);
+
   HANDLE job_;
   HANDLE port_;
+  DWORD jobError_;  // why the job or its port could not be made, or ERROR_SUCCESS
   HANDLE process_ = nullptr;
+  std::string failure_;
 };
 
 constexpr long DidNotEnd = -1;
 // Runs the command line to its end (and of all it started): its exit code, or
-// DidNotEnd when it did not end in time.
-long RunToEnd(const std::string& commandLine, DWORD milliseconds);
+// DidNotEnd when it did not start or did not end in time, with the reason in `why`.
+long RunToEnd(const std::string& commandLine, DWORD milliseconds, std::string* why = nullptr);
 
 // Polls the condition until it holds or the time is up; answers whether it held.
 template <typename Condition>

@@ -120,16 +120,53 @@ std::string UsualPlayerFolder() {
   return std::string(programFiles) + "\\iTunes";
 }
 
-long RunSetup(const std::string& arguments) {
-  return testhost::RunToEnd(Quoted(SetupProgram()) + " " + arguments, SetupTimeMs);
+// Runs a setup or uninstall command line to its end: its exit code, or DidNotEnd with
+// the reason the start or the wait failed added to the test's failures.
+long RunToEnd(const std::string& commandLine) {
+  std::string why;
+  long code = testhost::RunToEnd(commandLine, SetupTimeMs, &why);
+  if (code == testhost::DidNotEnd) ADD_FAILURE() << commandLine << ": " << why;
+  return code;
 }
+
+long RunSetup(const std::string& arguments) { return RunToEnd(Quoted(SetupProgram()) + " " + arguments); }
 
 long InstallSilently(const std::string& folder) { return RunSetup("/S /D=" + folder); }
 
+std::string PluginsOf(const std::string& player) { return player + "\\Plug-Ins"; }
+std::string PluginOf(const std::string& player) { return PluginsOf(player) + "\\iTunes_Pemblark.dll"; }
+std::string UninstallerOf(const std::string& player) {
+  return PluginsOf(player) + "\\iTunes_Pemblark_Uninstall.exe";
+}
+
 // As the system's list of programs runs it: the quiet command the entry names.
-long UninstallSilently() { return testhost::RunToEnd(EntryText("QuietUninstallString"), SetupTimeMs); }
+long UninstallSilently() { return RunToEnd(EntryText("QuietUninstallString")); }
+
+// The uninstaller beside one player's plug-in, whatever the entry names.
+long UninstallSilentlyFrom(const std::string& player) { return RunToEnd(Quoted(UninstallerOf(player)) + " /S"); }
+
+// Run in place (_?=), so its exit code is the uninstaller's own, not the launcher's.
+long UninstallInPlace(const std::string& player) {
+  return RunToEnd(Quoted(UninstallerOf(player)) + " /S _?=" + PluginsOf(player));
+}
 
 bool Exists(const std::string& path) { return testhost::FileExists(path); }
+
+bool PlayerWindowShows() { return FindWindowA("iTunes", nullptr) != nullptr; }
+
+// Waits until `find` answers a window; answers it, or null when none came in time.
+template <typename Find>
+HWND WaitForWindow(Find find) {
+  HWND window = nullptr;
+  testhost::WaitUntil([&] { return (window = find()) != nullptr; }, WindowTimeMs);
+  return window;
+}
+
+// A refused setup leaves no Plug-Ins folder and no entry behind.
+void ExpectNothingInstalled(const std::string& player) {
+  EXPECT_FALSE(Exists(PluginsOf(player)));
+  EXPECT_FALSE(EntryExists());
+}
 
 class SetupTest : public ::testing::Test {
  protected:
@@ -174,46 +211,58 @@ TEST_F(SetupTest, SilentSetupInstallsOnlyBesideA32BitPlayer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string folder = MakePlayerFolder(Folder(c.name), c.player);
-    std::string plugins = folder + "\\Plug-Ins";
     ASSERT_EQ(InstallSilently(folder), c.exitCode);
     if (c.exitCode != Installed) {
-      EXPECT_FALSE(Exists(plugins));
-      EXPECT_FALSE(EntryExists());
+      ExpectNothingInstalled(folder);
       continue;
     }
-    EXPECT_EQ(testhost::ReadFileBytes(plugins + "\\iTunes_Pemblark.dll"), product);
-    std::string uninstaller = plugins + "\\iTunes_Pemblark_Uninstall.exe";
-    EXPECT_TRUE(Exists(uninstaller));
-    EXPECT_EQ(EntryText("DisplayName"), "iTunes Pemblark (plug-in for iTunes)");
-    EXPECT_EQ(EntryText("DisplayVersion"), PEMBLARK_VERSION_DOTTED);
-    EXPECT_EQ(EntryText("Publisher"), PEMBLARK_MAKER_NAME);
+    EXPECT_EQ(testhost::ReadFileBytes(PluginOf(folder)), product);
+    EXPECT_TRUE(Exists(UninstallerOf(folder)));
+    const struct {
+      const char* name;
+      std::string value;
+    } texts[] = {
+        {"DisplayName", "iTunes Pemblark (plug-in for iTunes)"},
+        {"DisplayVersion", PEMBLARK_VERSION_DOTTED},
+        {"Publisher", PEMBLARK_MAKER_NAME},
+        {"InstallLocation", PluginsOf(folder)},
+        {"UninstallString", Quoted(UninstallerOf(folder))},
+        {"QuietUninstallString", Quoted(UninstallerOf(folder)) + " /S"},
+    };
+    for (const auto& text : texts) EXPECT_EQ(EntryText(text.name), text.value) << text.name;
     EXPECT_EQ(EntryNumber("EstimatedSize"), (product.size() + 1023) / 1024);
-    EXPECT_EQ(EntryText("InstallLocation"), plugins);
-    EXPECT_EQ(EntryText("UninstallString"), Quoted(uninstaller));
-    EXPECT_EQ(EntryText("QuietUninstallString"), Quoted(uninstaller) + " /S");
     ASSERT_EQ(UninstallSilently(), Installed);
   }
 }
 
 TEST_F(SetupTest, SilentUninstallRemovesThePluginAndKeepsTheSettings) {
-  std::string folder = MakePlayerFolder(Folder("with settings"), Player::Bits32);
-  std::string plugins = folder + "\\Plug-Ins";
-  ASSERT_EQ(InstallSilently(folder), Installed);
-  WriteSettings(plugins);
-  ASSERT_EQ(UninstallSilently(), Installed);
-  EXPECT_FALSE(Exists(plugins + "\\iTunes_Pemblark.dll"));
-  EXPECT_FALSE(Exists(plugins + "\\iTunes_Pemblark_Uninstall.exe"));
-  EXPECT_FALSE(EntryExists());
-  EXPECT_EQ(testhost::ReadFileBytes(plugins + "\\" + SettingsFileName), SettingsBytes);
-  EXPECT_EQ(testhost::ReadFileBytes(testhost::UserSettingsFilePath()), SettingsBytes);
-  EXPECT_TRUE(Exists(folder + "\\iTunes.exe"));
-
-  // Without settings, the Plug-Ins folder the setup made goes too.
-  std::string bare = MakePlayerFolder(Folder("without settings"), Player::Bits32);
-  ASSERT_EQ(InstallSilently(bare), Installed);
-  ASSERT_EQ(UninstallSilently(), Installed);
-  EXPECT_FALSE(Exists(bare + "\\Plug-Ins"));
-  EXPECT_TRUE(Exists(bare + "\\iTunes.exe"));
+  const struct {
+    const char* name;
+    bool settings;
+  } cases[] = {
+      {"with settings", true},
+      // Without settings, the Plug-Ins folder the setup made goes too.
+      {"without settings", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testhost::RemoveUserSettings();
+    std::string folder = MakePlayerFolder(Folder(c.name), Player::Bits32);
+    std::string plugins = PluginsOf(folder);
+    ASSERT_EQ(InstallSilently(folder), Installed);
+    if (c.settings) WriteSettings(plugins);
+    ASSERT_EQ(UninstallSilently(), Installed);
+    EXPECT_FALSE(Exists(PluginOf(folder)));
+    EXPECT_FALSE(Exists(UninstallerOf(folder)));
+    EXPECT_FALSE(EntryExists());
+    EXPECT_TRUE(Exists(folder + "\\iTunes.exe"));
+    if (c.settings) {
+      EXPECT_EQ(testhost::ReadFileBytes(plugins + "\\" + SettingsFileName), SettingsBytes);
+      EXPECT_EQ(testhost::ReadFileBytes(testhost::UserSettingsFilePath()), SettingsBytes);
+    } else {
+      EXPECT_FALSE(Exists(plugins));
+    }
+  }
 }
 
 TEST_F(SetupTest, UninstallingFromOnePlayerLeavesTheOtherListed) {
@@ -221,139 +270,138 @@ TEST_F(SetupTest, UninstallingFromOnePlayerLeavesTheOtherListed) {
   std::string second = MakePlayerFolder(Folder("second"), Player::Bits32);
   ASSERT_EQ(InstallSilently(first), Installed);
   ASSERT_EQ(InstallSilently(second), Installed);  // the entry now names the second
-  ASSERT_EQ(testhost::RunToEnd(Quoted(first + "\\Plug-Ins\\iTunes_Pemblark_Uninstall.exe") + " /S", SetupTimeMs),
-            Installed);
-  EXPECT_FALSE(Exists(first + "\\Plug-Ins"));
-  EXPECT_EQ(EntryText("InstallLocation"), second + "\\Plug-Ins");
+  ASSERT_EQ(UninstallSilentlyFrom(first), Installed);
+  EXPECT_FALSE(Exists(PluginsOf(first)));
+  EXPECT_EQ(EntryText("InstallLocation"), PluginsOf(second));
   ASSERT_EQ(UninstallSilently(), Installed);
-  EXPECT_FALSE(Exists(second + "\\Plug-Ins"));
+  EXPECT_FALSE(Exists(PluginsOf(second)));
   EXPECT_FALSE(EntryExists());
 }
 
 TEST_F(SetupTest, SilentSetupAndUninstallRefuseWhileThePlayerRuns) {
+  // In turn: the setup refused, then allowed; the uninstaller refused, then allowed.
+  const struct {
+    const char* name;
+    long (*whilePlayerRuns)(const std::string& player);
+    long (*oncePlayerClosed)(const std::string& player);
+    bool installedBefore;
+  } steps[] = {
+      {"setup", InstallSilently, InstallSilently, false},
+      {"uninstall", UninstallInPlace, [](const std::string&) { return UninstallSilently(); }, true},
+  };
   std::string folder = MakePlayerFolder(Folder("player"), Player::Bits32);
-  std::string plugins = folder + "\\Plug-Ins";
-  {
-    testhost::StartedProgram player;
-    ASSERT_TRUE(player.Start(Quoted(RunnablePlayer())));
-    ASSERT_TRUE(testhost::WaitUntil([] { return FindWindowA("iTunes", nullptr) != nullptr; }, WindowTimeMs));
-    EXPECT_EQ(InstallSilently(folder), PlayerRunning);
-    EXPECT_FALSE(Exists(plugins));
-    EXPECT_FALSE(EntryExists());
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    {
+      testhost::StartedProgram player;
+      ASSERT_TRUE(player.Start(Quoted(RunnablePlayer()))) << player.Failure();
+      ASSERT_TRUE(testhost::WaitUntil(PlayerWindowShows, WindowTimeMs));
+      EXPECT_EQ(step.whilePlayerRuns(folder), PlayerRunning);
+      if (step.installedBefore) {
+        EXPECT_TRUE(Exists(PluginOf(folder)));
+        EXPECT_TRUE(EntryExists());
+      } else {
+        ExpectNothingInstalled(folder);
+      }
+    }
+    ASSERT_TRUE(testhost::WaitUntil([] { return !PlayerWindowShows(); }, WindowTimeMs));
+    ASSERT_EQ(step.oncePlayerClosed(folder), Installed);
+    EXPECT_NE(Exists(PluginOf(folder)), step.installedBefore);
   }
-  ASSERT_TRUE(testhost::WaitUntil([] { return FindWindowA("iTunes", nullptr) == nullptr; }, WindowTimeMs));
-  ASSERT_EQ(InstallSilently(folder), Installed);
-  {
-    testhost::StartedProgram player;
-    ASSERT_TRUE(player.Start(Quoted(RunnablePlayer())));
-    ASSERT_TRUE(testhost::WaitUntil([] { return FindWindowA("iTunes", nullptr) != nullptr; }, WindowTimeMs));
-    // Run in place (_?=), so its exit code is the uninstaller's own.
-    EXPECT_EQ(testhost::RunToEnd(Quoted(plugins + "\\iTunes_Pemblark_Uninstall.exe") + " /S _?=" + plugins,
-                                 SetupTimeMs),
-              PlayerRunning);
-    EXPECT_TRUE(Exists(plugins + "\\iTunes_Pemblark.dll"));
-    EXPECT_TRUE(EntryExists());
-  }
-  ASSERT_TRUE(testhost::WaitUntil([] { return FindWindowA("iTunes", nullptr) == nullptr; }, WindowTimeMs));
-  ASSERT_EQ(UninstallSilently(), Installed);
-  EXPECT_FALSE(Exists(plugins + "\\iTunes_Pemblark.dll"));
 }
 
 TEST_F(SetupTest, SilentSetupReportsAPluginsFolderItCannotWrite) {
   std::string folder = MakePlayerFolder(Folder("locked"), Player::Bits32);
-  std::string plugins = folder + "\\Plug-Ins";
-  CreateDirectoryA(plugins.c_str(), nullptr);
+  CreateDirectoryA(PluginsOf(folder).c_str(), nullptr);
   {
-    testhost::UnwritableFolder locked(plugins);
+    testhost::UnwritableFolder locked(PluginsOf(folder));
     ASSERT_TRUE(locked.Holds());
     EXPECT_EQ(InstallSilently(folder), NotWritten);
     EXPECT_FALSE(EntryExists());
   }
-  EXPECT_FALSE(Exists(plugins + "\\iTunes_Pemblark.dll"));
-  EXPECT_FALSE(Exists(plugins + "\\iTunes_Pemblark_Uninstall.exe"));
+  EXPECT_FALSE(Exists(PluginOf(folder)));
+  EXPECT_FALSE(Exists(UninstallerOf(folder)));
 }
 
 TEST_F(SetupTest, FindsThePlayerFromTheRegistryOrTheUsualFolder) {
   enum class InstalledIn { Nowhere, FolderIn32View, FolderIn64View, UsualFolder };
+  // A player folder to make, and what App Paths says of it in one registry view.
+  struct Registered {
+    Player player;
+    const char* value;  // "" for the program's path, "Path" for the folder's; null for none
+  };
   struct Case {
     const char* name;
-    // The player folders to make and what App Paths says in each registry view.
-    Player player32View;
-    const char* valueIn32View;  // "" for the program's path, "Path" for the folder's
-    Player player64View;
-    const char* valueIn64View;
+    Registered in32View;
+    Registered in64View;
     bool usualFolder;
     long exitCode;
     InstalledIn installedIn;
   };
   const Case cases[] = {
-      {"32-bit view, program path", Player::Bits32, "", Player::Missing, nullptr, false, Installed,
+      {"32-bit view, program path", {Player::Bits32, ""}, {Player::Missing, nullptr}, false, Installed,
        InstalledIn::FolderIn32View},
-      {"64-bit view, Path value", Player::Missing, nullptr, Player::Bits32, "Path", false, Installed,
+      {"64-bit view, Path value", {Player::Missing, nullptr}, {Player::Bits32, "Path"}, false, Installed,
        InstalledIn::FolderIn64View},
-      {"a 32-bit player wins over a registered 64-bit one", Player::Missing, nullptr, Player::Bits64, "", true,
+      {"a 32-bit player wins over a registered 64-bit one", {Player::Missing, nullptr}, {Player::Bits64, ""}, true,
        Installed, InstalledIn::UsualFolder},
-      {"only a 64-bit player: refused", Player::Missing, nullptr, Player::Bits64, "", false, PlayerNot32Bit,
+      {"only a 64-bit player: refused", {Player::Missing, nullptr}, {Player::Bits64, ""}, false, PlayerNot32Bit,
        InstalledIn::Nowhere},
-      {"nothing registered: the usual folder", Player::Missing, nullptr, Player::Missing, nullptr, true, Installed,
-       InstalledIn::UsualFolder},
-      {"nothing anywhere: refused", Player::Missing, nullptr, Player::Missing, nullptr, false, NoPlayer,
+      {"nothing registered: the usual folder", {Player::Missing, nullptr}, {Player::Missing, nullptr}, true,
+       Installed, InstalledIn::UsualFolder},
+      {"nothing anywhere: refused", {Player::Missing, nullptr}, {Player::Missing, nullptr}, false, NoPlayer,
        InstalledIn::Nowhere},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string in32 = MakePlayerFolder(Folder("found-32"), c.player32View);
-    std::string in64 = MakePlayerFolder(Folder("found-64"), c.player64View);
-    if (c.valueIn32View != nullptr) {
-      SetAppPath(KEY_WOW64_32KEY, c.valueIn32View, *c.valueIn32View ? in32 + ";" : in32 + "\\iTunes.exe");
-    }
-    if (c.valueIn64View != nullptr) {
-      SetAppPath(KEY_WOW64_64KEY, c.valueIn64View, *c.valueIn64View ? in64 + ";" : in64 + "\\iTunes.exe");
+    const struct {
+      REGSAM view;
+      const char* folderName;
+      const Registered& registered;
+    } views[] = {{KEY_WOW64_32KEY, "found-32", c.in32View}, {KEY_WOW64_64KEY, "found-64", c.in64View}};
+    std::string folders[2];
+    for (int i = 0; i < 2; ++i) {
+      folders[i] = MakePlayerFolder(Folder(views[i].folderName), views[i].registered.player);
+      const char* value = views[i].registered.value;
+      if (value != nullptr) SetAppPath(views[i].view, value, *value ? folders[i] + ";" : folders[i] + "\\iTunes.exe");
     }
     if (c.usualFolder) MakePlayerFolder(UsualPlayerFolder(), Player::Bits32);
 
     EXPECT_EQ(RunSetup("/S"), c.exitCode);
     std::string expected;
     switch (c.installedIn) {
-      case InstalledIn::FolderIn32View: expected = in32; break;
-      case InstalledIn::FolderIn64View: expected = in64; break;
+      case InstalledIn::FolderIn32View: expected = folders[0]; break;
+      case InstalledIn::FolderIn64View: expected = folders[1]; break;
       case InstalledIn::UsualFolder: expected = UsualPlayerFolder(); break;
       case InstalledIn::Nowhere: break;
     }
     if (!expected.empty()) {
-      EXPECT_TRUE(Exists(expected + "\\Plug-Ins\\iTunes_Pemblark.dll"));
+      EXPECT_TRUE(Exists(PluginOf(expected)));
       EXPECT_EQ(UninstallSilently(), Installed);
     }
     EXPECT_FALSE(EntryExists());
     RemoveAppPaths();
-    RemoveTree(in32);
-    RemoveTree(in64);
+    for (const std::string& folder : folders) RemoveTree(folder);
     RemoveTree(UsualPlayerFolder());
   }
 }
 
 // Waits for the page whose folder box shows, and answers the box.
 HWND WaitForFolderPage(HWND setup) {
-  HWND box = nullptr;
-  testhost::WaitUntil([&] { return (box = testhost::FindControl(setup, FolderBox)) != nullptr; }, WindowTimeMs);
-  return box;
+  return WaitForWindow([&] { return testhost::FindControl(setup, FolderBox); });
 }
 
 HWND WaitForMessageBox(HWND owner) {
-  HWND box = nullptr;
-  testhost::WaitUntil([&] { return (box = testhost::FindOwnedWindow(owner)) != nullptr; }, WindowTimeMs);
-  return box;
+  return WaitForWindow([&] { return testhost::FindOwnedWindow(owner); });
 }
 
 TEST_F(SetupTest, PagesRefuseA64BitPlayerThenInstallBesideA32BitOne) {
   std::string player64 = MakePlayerFolder(Folder("64"), Player::Bits64);
   std::string player32 = MakePlayerFolder(Folder("32"), Player::Bits32);
   testhost::StartedProgram setup;
-  ASSERT_TRUE(setup.Start(Quoted(SetupProgram()) + " /D=" + player64));
-  HWND frame = nullptr;
-  ASSERT_TRUE(testhost::WaitUntil([&] { return (frame = testhost::FindTopWindow(SetupCaption)) != nullptr; },
-                                  WindowTimeMs))
-      << testhost::TopWindowTitles();
+  ASSERT_TRUE(setup.Start(Quoted(SetupProgram()) + " /D=" + player64)) << setup.Failure();
+  HWND frame = WaitForWindow([] { return testhost::FindTopWindow(SetupCaption); });
+  ASSERT_NE(frame, nullptr) << testhost::TopWindowTitles();
   testhost::PressButton(frame, NextButton);  // past the welcome page
   HWND folderBox = WaitForFolderPage(frame);
   ASSERT_NE(folderBox, nullptr);
@@ -368,7 +416,7 @@ TEST_F(SetupTest, PagesRefuseA64BitPlayerThenInstallBesideA32BitOne) {
   testhost::PressButton(refusal, IDOK);
   ASSERT_TRUE(testhost::WaitUntil([&] { return !IsWindow(refusal); }, WindowTimeMs));
   EXPECT_EQ(WaitForFolderPage(frame), folderBox);  // still on the folder page
-  EXPECT_FALSE(Exists(player64 + "\\Plug-Ins"));
+  EXPECT_FALSE(Exists(PluginsOf(player64)));
 
   // The user chooses the other player instead.
   SendMessageA(folderBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(player32.c_str()));
@@ -378,31 +426,28 @@ TEST_F(SetupTest, PagesRefuseA64BitPlayerThenInstallBesideA32BitOne) {
                                   SetupTimeMs));
   EXPECT_TRUE(EntryExists());
   testhost::PressButton(frame, NextButton);
-  ASSERT_TRUE(setup.WaitUntilAllEnded(SetupTimeMs));
+  ASSERT_TRUE(setup.WaitUntilAllEnded(SetupTimeMs)) << setup.Failure();
   EXPECT_EQ(setup.ExitCode(), static_cast<DWORD>(Installed));
-  EXPECT_TRUE(Exists(player32 + "\\Plug-Ins\\iTunes_Pemblark.dll"));
-  EXPECT_FALSE(Exists(player64 + "\\Plug-Ins"));
+  EXPECT_TRUE(Exists(PluginOf(player32)));
+  EXPECT_FALSE(Exists(PluginsOf(player64)));
 }
 
 TEST_F(SetupTest, UninstallPagesAskBeforeDeletingTheSettings) {
   std::string folder = MakePlayerFolder(Folder("player"), Player::Bits32);
-  std::string plugins = folder + "\\Plug-Ins";
   ASSERT_EQ(InstallSilently(folder), Installed);
-  WriteSettings(plugins);
+  WriteSettings(PluginsOf(folder));
 
   testhost::StartedProgram uninstall;
-  ASSERT_TRUE(uninstall.Start(EntryText("UninstallString")));
-  HWND frame = nullptr;
-  ASSERT_TRUE(testhost::WaitUntil([&] { return (frame = testhost::FindTopWindow(UninstallCaption)) != nullptr; },
-                                  WindowTimeMs))
-      << testhost::TopWindowTitles();
+  ASSERT_TRUE(uninstall.Start(EntryText("UninstallString"))) << uninstall.Failure();
+  HWND frame = WaitForWindow([] { return testhost::FindTopWindow(UninstallCaption); });
+  ASSERT_NE(frame, nullptr) << testhost::TopWindowTitles();
   testhost::PressButton(frame, NextButton);  // "Uninstall" on the confirmation page
   HWND question = WaitForMessageBox(frame);
   ASSERT_NE(question, nullptr);
   EXPECT_NE(testhost::StaticTexts(question).find("Delete your iTunes Pemblark settings too?"), std::string::npos);
   testhost::PressButton(question, IDYES);
-  ASSERT_TRUE(uninstall.WaitUntilAllEnded(SetupTimeMs));
-  EXPECT_FALSE(Exists(plugins));
+  ASSERT_TRUE(uninstall.WaitUntilAllEnded(SetupTimeMs)) << uninstall.Failure();
+  EXPECT_FALSE(Exists(PluginsOf(folder)));
   EXPECT_FALSE(Exists(testhost::UserSettingsFolder()));
   EXPECT_FALSE(EntryExists());
   EXPECT_TRUE(Exists(folder + "\\iTunes.exe"));
