@@ -83,6 +83,7 @@ struct OutputTemplate {
 
 const std::vector<TemplatePart> DefaultExpansion = {
     {Piece::Title, ""}, {Piece::Text, "\n"}, {Piece::Artist, ""}, {Piece::Text, "\n"}, {Piece::Album, ""}};
+// Longer than the 259 characters a value is read with: the read cuts it inside "{album}".
 const std::string LongFormat = std::string(250, 'x') + "{title}{album}";
 
 const std::vector<OutputTemplate>& OutputTemplates() {
@@ -92,7 +93,7 @@ const std::vector<OutputTemplate>& OutputTemplates() {
       {"{x}\\\\{album}\\", {{Piece::Text, "{x}\\"}, {Piece::Album, ""}, {Piece::Text, "\\"}}},
       {"", DefaultExpansion},
       {nullptr, DefaultExpansion},
-      {LongFormat.c_str(), {{Piece::Text, std::string(250, 'x')}, {Piece::Title, ""}, {Piece::Album, ""}}},
+      {LongFormat.c_str(), {{Piece::Text, std::string(250, 'x')}, {Piece::Title, ""}, {Piece::Text, "{a"}}},
       {"{album}{album}{album}{album}{album}{album}{album}{album}{album}{album}",
        std::vector<TemplatePart>(10, TemplatePart{Piece::Album, ""})},
   };
