@@ -5,6 +5,8 @@
 set -e
 action=$1
 export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine_fonts=/usr/share/wine/fonts
+caption_font=marlett.ttf
 case "$action" in
   start)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -17,6 +19,18 @@ case "$action" in
       wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
       wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
       wineserver -w
+    fi
+    # Windows draws the caption buttons with glyphs of the Marlett font. Debian's Wine
+    # looks for its own fonts beside its data folder, not in /usr/share/wine/fonts where
+    # fonts-wine puts them, and fontconfig does not list that folder: without this copy
+    # every title bar shows the letters "0 1 r" instead of the buttons. Wine reads the
+    # prefix's Fonts folder at each start, so a prefix made earlier gets the font too.
+    if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/$caption_font" ]; then
+      if [ ! -f "$wine_fonts/$caption_font" ]; then
+        echo "prefix.sh: $wine_fonts/$caption_font is missing (Debian package fonts-wine)" >&2
+        exit 1
+      fi
+      cp "$wine_fonts/$caption_font" "$WINEPREFIX/drive_c/windows/Fonts/"
     fi
     # Kept up for the run, so each test starts Wine quickly; a server that is already
     # up (left by a run that did not finish) serves as well.
