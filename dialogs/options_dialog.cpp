@@ -130,11 +130,11 @@ INT_PTR OnInitDialog(HWND dialog) {
     SetSliderPosition(Session.sliders[IndexOf(mode)], SettingsOf(mode).Opacity);
   }
   for (WindowMode mode : BothModes) ShowModeSettings(dialog, mode);
-  if (Settings.output.WriteEnabled) {
+  if (Settings.outputs[0].WriteEnabled) {
     EnablePathControls(dialog, TRUE);
     Check(dialog, IDC_WRITE_ENABLE, true);
   }
-  SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, Settings.output.OutputPath);
+  SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, Settings.outputs[0].OutputPath);
   EnableWindow(CurrentModeSlider(), TRUE);
   PrepareOpacityPreview();
   return TRUE;

@@ -5,6 +5,7 @@
 #include "nowplaying/output_file.h"
 #include "nowplaying/output_template.h"
 #include "nowplaying/track_text.h"
+#include "platform/bounded_text.h"
 #include "platform/text_class.h"
 #include "settings/settings_model.h"
 
@@ -20,15 +21,19 @@ struct NowPlayingRecord {
   char song[FilteredTextSize];
   char artist[FilteredTextSize];
   char album[FilteredTextSize];
-  // The file's text: the line template filled with song, artist and album; empty
-  // before the first play and after a stop.
-  char fileText[OutputFileLimit + 1];
   char tooltip[TooltipTextSize];
   bool tooltipChanged;  // a play or stop since the tooltip was last taken
   bool playing;         // the file then holds the track, else the stop text
 };
 
 NowPlayingRecord NowPlaying;
+// One output's text at a time: the line template filled with song, artist and album.
+char FileText[OutputFileLimit + 1];
+
+// Shown by the preview while nothing plays.
+constexpr char SampleSong[] = "Sample Song";
+constexpr char SampleArtist[] = "Sample Artist";
+constexpr char SampleAlbum[] = "Sample Album";
 
 // Joins the parts into the buffer, cut to fit it.
 void JoinTexts(char (&buffer)[TooltipTextSize], const char* const* parts, int count) {
@@ -45,17 +50,22 @@ void CleanInto(char* field, char* destination, int limit) {
   FilterAndCut(NormaliseTrackText(field), destination, limit, IsLetterOrDigitInAnsiCodePage);
 }
 
-// The file's text from the cleaned texts, through the template of the settings as
-// they are now (a Save may have changed it since the play).
-void BuildFileText() {
-  ExpandOutputTemplate(Settings.output.Format, NowPlaying.song, NowPlaying.artist, NowPlaying.album,
-                       NowPlaying.fileText, sizeof NowPlaying.fileText);
+bool IsOn(const OutputSettingsRecord& output) { return output.WriteEnabled; }
+
+// The file's text from the cleaned texts, through the output's template as it is now
+// (a Save may have changed it since the play).
+const char* BuildFileText(const OutputSettingsRecord& output) {
+  ExpandOutputTemplate(output.Format, NowPlaying.song, NowPlaying.artist, NowPlaying.album, FileText,
+                       sizeof FileText);
+  return FileText;
 }
 
-void WriteTrack() { ReplaceOutputFile(Settings.output.OutputPath, NowPlaying.fileText, Settings.output.Encoding); }
+void WriteTrack(const OutputSettingsRecord& output) {
+  ReplaceOutputFile(output.OutputPath, BuildFileText(output), output.Encoding);
+}
 
-void WriteStopText() {
-  ReplaceOutputFile(Settings.output.OutputPath, Settings.output.StopText, Settings.output.Encoding);
+void WriteStopText(const OutputSettingsRecord& output) {
+  ReplaceOutputFile(output.OutputPath, output.StopText, output.Encoding);
 }
 
 }  // namespace
@@ -69,33 +79,55 @@ void OnTrackPlayed(char* name, char* artist, char* album) {
   CleanInto(name, NowPlaying.song, FileCut);
   CleanInto(artist, NowPlaying.artist, FileCut);
   CleanInto(album, NowPlaying.album, FileCut);
-  BuildFileText();
   NowPlaying.playing = true;
 
-  if (Settings.output.WriteEnabled) WriteTrack();
+  for (const OutputSettingsRecord& output : Settings.outputs) {
+    if (IsOn(output)) WriteTrack(output);
+  }
   NowPlaying.tooltipChanged = true;
 }
 
 void OnPlaybackStopped() {
   memcpy(NowPlaying.tooltip, StoppedTooltip, sizeof StoppedTooltip);
-  NowPlaying.fileText[0] = '\0';
   NowPlaying.playing = false;
-  if (Settings.output.WriteEnabled) WriteStopText();
+  for (const OutputSettingsRecord& output : Settings.outputs) {
+    if (IsOn(output)) WriteStopText(output);
+  }
   NowPlaying.tooltipChanged = true;
 }
 
 void WriteStopTextIfEnabled() {
-  if (Settings.output.WriteEnabled) WriteStopText();
+  for (const OutputSettingsRecord& output : Settings.outputs) {
+    if (IsOn(output)) WriteStopText(output);
+  }
 }
 
 void RefreshOutputFile() {
-  if (Settings.output.OutputPath[0] == '\0') return;
-  if (Settings.output.WriteEnabled && NowPlaying.playing) {
-    BuildFileText();
-    WriteTrack();
-  } else {
-    WriteStopText();
+  for (int index = 0; index < OutputCount; ++index) {
+    const OutputSettingsRecord& output = Settings.outputs[index];
+    // Output 1 has always brought its configured file in line, on or off; the
+    // others act only when they are on.
+    if (output.OutputPath[0] == '\0' || (index > 0 && !IsOn(output))) continue;
+    if (IsOn(output) && NowPlaying.playing) {
+      WriteTrack(output);
+    } else {
+      WriteStopText(output);
+    }
   }
+}
+
+size_t PreviewOutputBytes(const OutputSettingsRecord& output, const char** bytes) {
+  if (!NowPlaying.playing) {
+    char song[FilteredTextSize];
+    char artist[FilteredTextSize];
+    char album[FilteredTextSize];
+    CopyTextBounded(song, sizeof song, SampleSong);
+    CopyTextBounded(artist, sizeof artist, SampleArtist);
+    CopyTextBounded(album, sizeof album, SampleAlbum);
+    ExpandOutputTemplate(output.Format, song, artist, album, FileText, sizeof FileText);
+    return BuildOutputBytes(FileText, output.Encoding, bytes);
+  }
+  return BuildOutputBytes(BuildFileText(output), output.Encoding, bytes);
 }
 
 void ResetNowPlaying() { NowPlaying = NowPlayingRecord{}; }

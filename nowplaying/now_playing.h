@@ -2,14 +2,22 @@
 // chat bots and signatures read, and the text the tray tooltip is given.
 #pragma once
 
+#include <stddef.h>
+
+#include "settings/settings_model.h"
+
 // Cleans the three texts (normalising them in place), builds the tooltip's and the
 // file's texts from them, and writes the file when writing is on.
 void OnTrackPlayed(char* name, char* artist, char* album);
 void OnPlaybackStopped();
 // Writes the stop text, or empties the file when there is none, when writing is on.
 void WriteStopTextIfEnabled();
-// Brings the file in line with freshly loaded output settings.
+// Brings every output's file in line with freshly loaded output settings.
 void RefreshOutputFile();
+// The bytes the output's file would get now: for the track being played, or for a
+// sample track while nothing plays. Points `bytes` at a buffer of this module's,
+// valid until the next call.
+size_t PreviewOutputBytes(const OutputSettingsRecord& output, const char** bytes);
 // Forgets the track and the tooltip, as at load: after the player's clean-up nothing plays.
 void ResetNowPlaying();
 // The tooltip's text once after each play or stop ("Song: …\nArtist: …" while playing,

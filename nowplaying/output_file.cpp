@@ -37,16 +37,22 @@ size_t ConvertToUtf8(const char* ansi, size_t length, bool byteOrderMark) {
 
 }  // namespace
 
-void ReplaceOutputFile(const char* path, const char* text, OutputEncoding encoding) {
-  const char* bytes = AnsiBytes;
+size_t BuildOutputBytes(const char* text, OutputEncoding encoding, const char** bytes) {
+  *bytes = AnsiBytes;
   size_t length = TextToFileBytes(text, AnsiBytes, sizeof AnsiBytes);
   if (length > 0 && encoding != OutputEncoding::Ansi) {
     size_t utf8 = ConvertToUtf8(AnsiBytes, length, encoding == OutputEncoding::Utf8WithBom);
     if (utf8 > 0) {
-      bytes = Utf8Bytes;
+      *bytes = Utf8Bytes;
       length = utf8;
     }
   }
+  return length;
+}
+
+void ReplaceOutputFile(const char* path, const char* text, OutputEncoding encoding) {
+  const char* bytes = nullptr;
+  const size_t length = BuildOutputBytes(text, encoding, &bytes);
   // Binary mode: the bytes are final. The file is opened shared for reading and
   // writing, and never kept open.
   FILE* file = fopen(path, "wb");

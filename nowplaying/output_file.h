@@ -11,8 +11,11 @@
 // than three times over in UTF-8 even where each character takes three bytes.
 constexpr size_t OutputFileLimit = 4096;
 
-// Replaces the file at `path` with `text` (line feeds as CR LF), converted to
-// `encoding`; an empty text empties the file. When the conversion fails, or cannot map
-// a character, the file gets the text as it is in the ANSI code page. A file that
-// cannot be opened is left alone.
+// The file's bytes for `text`: line feeds as CR LF, converted to `encoding`. When the
+// conversion fails, or cannot map a character, the text as it is in the ANSI code
+// page. Points `bytes` at a buffer of this module's, valid until the next call.
+size_t BuildOutputBytes(const char* text, OutputEncoding encoding, const char** bytes);
+
+// Replaces the file at `path` with the bytes of `text`; an empty text empties the
+// file. A file that cannot be opened is left alone.
 void ReplaceOutputFile(const char* path, const char* text, OutputEncoding encoding);

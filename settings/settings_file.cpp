@@ -117,6 +117,21 @@ bool ReadFlag(const char* section, const char* key, const char* fallback) {
   return ParseSettingFlag(value);
 }
 
+void LoadOutput(const char* section, bool mayAppend, OutputSettingsRecord& output) {
+  output.WriteEnabled = ReadFlag(section, SettingsKey::WriteToFile, FlagOffDefault);
+  ReadSetting(section, SettingsKey::FilePath, FilePathDefault, output.OutputPath, sizeof output.OutputPath);
+  if (output.OutputPath[0] == '\0') output.WriteEnabled = false;
+
+  char encoding[ValueReadSize];
+  ReadSetting(section, SettingsKey::Encoding, EncodingDefault, encoding, sizeof encoding);
+  output.Encoding = ParseOutputEncoding(encoding);
+  // An empty template would write nothing at all: it stands for the default, like a missing one.
+  ReadSetting(section, SettingsKey::Format, DefaultOutputTemplate, output.Format, sizeof output.Format);
+  if (output.Format[0] == '\0') CopyTextBounded(output.Format, sizeof output.Format, DefaultOutputTemplate);
+  ReadSetting(section, SettingsKey::StopText, StopTextDefault, output.StopText, sizeof output.StopText);
+  output.Append = mayAppend && ReadFlag(section, SettingsKey::Append, FlagOffDefault);
+}
+
 }  // namespace
 
 const char* SettingsFilePath() { return SettingsPath; }
@@ -147,20 +162,16 @@ void BuildSettingsPath() {
   CopyTextBounded(SettingsPath, sizeof SettingsPath, readFrom);
 }
 
-void LoadOutputSettings() {
-  OutputSettingsRecord& output = Settings.output;
-  output.WriteEnabled = ReadFlag(SettingsSection::Misc, SettingsKey::WriteToFile, FlagOffDefault);
-  ReadSetting(SettingsSection::Misc, SettingsKey::FilePath, FilePathDefault, output.OutputPath,
-              sizeof output.OutputPath);
-  if (output.OutputPath[0] == '\0') output.WriteEnabled = false;
+const char* OutputSection(int index) {
+  static const char* const Sections[OutputCount] = {SettingsSection::Misc, "Output2", "Output3", "Output4",
+                                                     "Output5",             "Output6", "Output7", "Output8"};
+  return index >= 0 && index < OutputCount ? Sections[index] : SettingsSection::Misc;
+}
 
-  char encoding[ValueReadSize];
-  ReadSetting(SettingsSection::Misc, SettingsKey::Encoding, EncodingDefault, encoding, sizeof encoding);
-  output.Encoding = ParseOutputEncoding(encoding);
-  // An empty template would write nothing at all: it stands for the default, like a missing one.
-  ReadSetting(SettingsSection::Misc, SettingsKey::Format, DefaultOutputTemplate, output.Format, sizeof output.Format);
-  if (output.Format[0] == '\0') CopyTextBounded(output.Format, sizeof output.Format, DefaultOutputTemplate);
-  ReadSetting(SettingsSection::Misc, SettingsKey::StopText, StopTextDefault, output.StopText, sizeof output.StopText);
+void LoadOutputSettings() {
+  for (int index = 0; index < OutputCount; ++index) {
+    LoadOutput(OutputSection(index), index > 0, Settings.outputs[index]);
+  }
 }
 
 int32_t ReadPromptState() {

@@ -34,6 +34,7 @@ constexpr const char* Paypal = "Paypal";
 constexpr const char* Encoding = "Encoding";
 constexpr const char* Format = "Format";
 constexpr const char* StopText = "StopText";
+constexpr const char* Append = "Append";
 }  // namespace SettingsKey
 
 // Finds the settings file, once per attach: the player's folder +
@@ -46,7 +47,10 @@ const char* SectionOf(WindowMode mode);
 
 // AlwaysOnTop, HideOnMin, ShowInTask and Opacity of the mode's section.
 void LoadModeSettings(WindowMode mode);
-// WriteToFile, FilePath, and how the file is written: Encoding, Format, StopText.
+// The section of an output, by its index from 0: "Misc", then "Output2" to "Output8".
+const char* OutputSection(int index);
+// Every output's WriteToFile, FilePath, and how its file is written: Encoding, Format,
+// StopText, and for outputs 2 to 8 Append. [Output9] and higher are not read.
 void LoadOutputSettings();
 // The donation request's state, Misc/Paypal.
 int32_t ReadPromptState();

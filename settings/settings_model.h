@@ -29,17 +29,22 @@ enum class OutputEncoding {
   Utf8WithBom,  // converted to UTF-8, after a byte-order mark
 };
 
+// Output 1 is the one of the [Misc] section; outputs 2 to 8 have the sections
+// [Output2] to [Output8], with the same keys and Append besides.
+constexpr int OutputCount = 8;
+
 struct OutputSettingsRecord {
   bool WriteEnabled;  // never on without a path
   char OutputPath[OutputPathSize];
   OutputEncoding Encoding;
   char Format[OutputTextSettingSize];    // the line template; never empty once loaded
   char StopText[OutputTextSettingSize];  // written when nothing plays; empty: the file is emptied
+  bool Append;  // a history: each play adds a line, nothing empties the file; never on for output 1
 };
 
 struct PluginSettings {
   ModeSettings modes[WindowModeCount];  // by IndexOf(mode)
-  OutputSettingsRecord output;
+  OutputSettingsRecord outputs[OutputCount];  // output 1 first
 };
 
 // The settings as last loaded; a menu toggle changes one option in place.

@@ -22,7 +22,7 @@ TEST(LongProgramPath, SettingsReadDefaultsAndWriteNothing) {
   EXPECT_EQ(SettingsOf(WindowMode::Mini).AlwaysOnTop, 0);
   EXPECT_EQ(SettingsOf(WindowMode::Mini).ShowInTask, 1);
   EXPECT_EQ(SettingsOf(WindowMode::Mini).Opacity, 255);
-  EXPECT_STREQ(Settings.output.OutputPath, "");
+  EXPECT_STREQ(Settings.outputs[0].OutputPath, "");
   EXPECT_EQ(ReadPromptState(), 0);
 
   char fromWindowsFolder[50];

@@ -33,8 +33,8 @@ class SettingsFileTest : public ::testing::Test {
     testhost::RemoveUserSettings();
     // Start from values no load would give, so a load that skips a field shows.
     SettingsOf(WindowMode::Mini) = SettingsOf(WindowMode::Normal) = ModeSettings{true, true, false, 7};
-    Settings.output.WriteEnabled = true;
-    strcpy(Settings.output.OutputPath, "stale");
+    Settings.outputs[0].WriteEnabled = true;
+    strcpy(Settings.outputs[0].OutputPath, "stale");
     BuildSettingsPath();
   }
   void TearDown() override {
@@ -51,8 +51,8 @@ TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   LoadAll();
   ExpectMode(SettingsOf(WindowMode::Mini), {0, 0, 1, 255}, "mini");
   ExpectMode(SettingsOf(WindowMode::Normal), {0, 0, 1, 255}, "normal");
-  EXPECT_EQ(Settings.output.WriteEnabled, 0);
-  EXPECT_STREQ(Settings.output.OutputPath, "");
+  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 0);
+  EXPECT_STREQ(Settings.outputs[0].OutputPath, "");
   EXPECT_EQ(ReadPromptState(), 0);
   EXPECT_EQ(GetFileAttributesA(SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES) << "a load created the file";
 }
@@ -65,23 +65,23 @@ TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
   LoadAll();
   ExpectMode(SettingsOf(WindowMode::Mini), {0, 1, 0, 255}, "mini");
   ExpectMode(SettingsOf(WindowMode::Normal), {1, 1, 0, 300}, "normal");
-  EXPECT_EQ(Settings.output.WriteEnabled, 0);
-  EXPECT_STREQ(Settings.output.OutputPath, "C:\\np.txt");
+  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 0);
+  EXPECT_STREQ(Settings.outputs[0].OutputPath, "C:\\np.txt");
   EXPECT_EQ(ReadPromptState(), -1);
 
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[NormalMode]\r\nOpacity=-20\r\n[Misc]\r\nWriteToFile=2\r\nFilePath=C:\\np.txt\r\n"));
   LoadAll();
   ExpectMode(SettingsOf(WindowMode::Mini), {0, 0, 1, 255}, "mini, section missing");
   ExpectMode(SettingsOf(WindowMode::Normal), {0, 0, 1, -20}, "normal, keys missing");
-  EXPECT_EQ(Settings.output.WriteEnabled, 1);
+  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 1);
 }
 
 TEST_F(SettingsFileTest, WritingWithoutAPathLoadsDisabled) {
   for (const char* misc : {"WriteToFile=1\r\nFilePath=\r\n", "WriteToFile=1\r\n"}) {
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), std::string("[Misc]\r\n") + misc));
     LoadOutputSettings();
-    EXPECT_EQ(Settings.output.WriteEnabled, 0) << misc;
-    EXPECT_STREQ(Settings.output.OutputPath, "") << misc;
+    EXPECT_EQ(Settings.outputs[0].WriteEnabled, 0) << misc;
+    EXPECT_STREQ(Settings.outputs[0].OutputPath, "") << misc;
   }
   EXPECT_NE(ReadFileBytes(SettingsFile()).find("WriteToFile=1"), std::string::npos) << "the stored value changed";
 }
@@ -95,9 +95,9 @@ TEST_F(SettingsFileTest, LongValuesAreCutToTheReadSize) {
   LoadAll();
   EXPECT_EQ(SettingsOf(WindowMode::Mini).Opacity, 255);
   EXPECT_EQ(SettingsOf(WindowMode::Mini).HideOnMin, 1);
-  EXPECT_EQ(strlen(Settings.output.OutputPath), 259u);
-  EXPECT_EQ(std::string(Settings.output.OutputPath), longPath.substr(0, 259));
-  EXPECT_EQ(Settings.output.WriteEnabled, 1);
+  EXPECT_EQ(strlen(Settings.outputs[0].OutputPath), 259u);
+  EXPECT_EQ(std::string(Settings.outputs[0].OutputPath), longPath.substr(0, 259));
+  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 1);
 }
 
 TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
@@ -155,7 +155,7 @@ TEST_F(SettingsFileTest, UnwritablePlugInsFolderMovesTheSettingsToTheUsersFolder
       WriteSetting(SettingsSection::Misc, SettingsKey::FilePath, "C:\\np.txt");
       LoadAll();
       EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 1);
-      EXPECT_STREQ(Settings.output.OutputPath, "C:\\np.txt");
+      EXPECT_STREQ(Settings.outputs[0].OutputPath, "C:\\np.txt");
     }
     // Once the user has a file of their own, it wins even where the shared one could be written.
     BuildSettingsPath();
