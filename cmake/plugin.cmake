@@ -4,6 +4,7 @@ enable_language(RC)
 set(PEMBLARK_PLUGIN_SOURCES
   dialogs/about_dialogs.cpp
   dialogs/options_dialog.cpp
+  dialogs/outputs_dialog.cpp
   dialogs/placement.cpp
   host/module_unload.cpp
   host/plugin_entry.cpp

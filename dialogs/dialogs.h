@@ -1,5 +1,5 @@
-// The plug-in's dialogs: Options, About and the donation request, with the web pages
-// they open. All are modal and owned by the window the caller names (the player's
+// The plug-in's dialogs: Options (with its Outputs dialog), About and the donation
+// request, with the web pages they open. All are modal and owned by the window the caller names (the player's
 // main window).
 #pragma once
 
@@ -16,6 +16,15 @@ enum class OptionsOutcome { NotShown, Cancelled, Saved };
 // one enabled, and moving it previews the opacity on `player`, so after the dialog
 // the caller applies the mode again; after Saved it reloads the settings first.
 OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode);
+
+// Outputs: every output's file, template, encoding, stop text and append, with a
+// preview of the file's text. True after OK, which has stored them, loaded them again
+// and brought every output's file in line; false after Cancel, which stored nothing.
+bool OpenOutputsDialog(HWND owner);
+
+// The path the user chose in a save-file dialog owned by `owner`; empty when
+// cancelled. Writes into `path`, which holds MAX_PATH bytes.
+void ChooseOutputFile(HWND owner, char* path);
 
 // About, the "Donate..." command, and the donation request offered at attach.
 void OpenAboutDialog(HWND owner);

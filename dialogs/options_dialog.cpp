@@ -2,7 +2,8 @@
 //   1006, 1007, 1011  mini mode: always on top, hide when minimised, taskbar button
 //   1013, 1014, 1015  the same for normal mode
 //   1008, 1012        opacity sliders, mini and normal; only the current mode's is enabled
-//   1018 Enable, 1016 path (read-only), 1017 "..."   the now-playing file
+//   1018 Enable, 1016 path (read-only), 1017 "..."   the now-playing file (output 1)
+//   1021 "Outputs and Templates..."   every output, in the Outputs dialog
 //   1009 Save, 1010 Cancel, 1019 Defaults
 #include "dialogs/dialogs.h"
 
@@ -122,6 +123,14 @@ void PrepareOpacityPreview() {
   WindowOps->SetOpacity(Session.player, static_cast<uint8_t>(current.Opacity & 0xFF));
 }
 
+// Output 1 as loaded; after the Outputs dialog too, so that Save stores no stale value.
+void ShowOutputOne(HWND dialog) {
+  const OutputSettingsRecord& output = Settings.outputs[0];
+  Check(dialog, IDC_WRITE_ENABLE, output.WriteEnabled);
+  EnablePathControls(dialog, output.WriteEnabled);
+  SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, output.OutputPath);
+}
+
 INT_PTR OnInitDialog(HWND dialog) {
   CenterOverOwner(dialog, Session.player);
   for (WindowMode mode : BothModes) Session.sliders[IndexOf(mode)] = GetDlgItem(dialog, ControlsOf[IndexOf(mode)].opacity);
@@ -130,11 +139,7 @@ INT_PTR OnInitDialog(HWND dialog) {
     SetSliderPosition(Session.sliders[IndexOf(mode)], SettingsOf(mode).Opacity);
   }
   for (WindowMode mode : BothModes) ShowModeSettings(dialog, mode);
-  if (Settings.outputs[0].WriteEnabled) {
-    EnablePathControls(dialog, TRUE);
-    Check(dialog, IDC_WRITE_ENABLE, true);
-  }
-  SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, Settings.outputs[0].OutputPath);
+  ShowOutputOne(dialog);
   EnableWindow(CurrentModeSlider(), TRUE);
   PrepareOpacityPreview();
   return TRUE;
@@ -148,29 +153,16 @@ void OnSave(HWND dialog) {
 
 void OnCancel(HWND dialog) { EndDialog(dialog, IDC_CANCEL); }
 
-// The path the user chose in a save-file dialog; empty when cancelled. Writes into
-// `path`, which holds MAX_PATH bytes.
-void ChooseOutputFile(HWND owner, char* path) {
-  path[0] = '\0';
-  OPENFILENAMEA request;
-  ZeroMemory(&request, sizeof request);
-  request.lStructSize = FirstSaveFileRecordSize;
-  request.hwndOwner = owner;
-  request.lpstrFilter = OutputFileFilter;
-  request.lpstrFile = path;
-  request.nMaxFile = MAX_PATH;
-  // The player's relative paths depend on its current folder, which browsing would change.
-  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  request.lpstrDefExt = OutputFileDefaultExtension;
-  if (!GetSaveFileNameA(&request)) path[0] = '\0';
-}
-
 void OnBrowse(HWND dialog) {
   char path[MAX_PATH];
   ChooseOutputFile(dialog, path);
   if (path[0] == '\0') return;
   SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, path);
   WriteSetting(SettingsSection::Misc, SettingsKey::FilePath, path);
+}
+
+void OnOutputs(HWND dialog) {
+  if (OpenOutputsDialog(dialog)) ShowOutputOne(dialog);
 }
 
 void OnDefaults(HWND dialog) {
@@ -200,6 +192,9 @@ INT_PTR OnCommand(HWND dialog, WORD id) {
       break;
     case IDC_DEFAULTS:
       OnDefaults(dialog);
+      break;
+    case IDC_OPEN_OUTPUTS:
+      OnOutputs(dialog);
       break;
     default:  // Esc and Enter among them: the dialog closes only through its buttons
       break;
@@ -232,6 +227,21 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 }  // namespace
+
+void ChooseOutputFile(HWND owner, char* path) {
+  path[0] = '\0';
+  OPENFILENAMEA request;
+  ZeroMemory(&request, sizeof request);
+  request.lStructSize = FirstSaveFileRecordSize;
+  request.hwndOwner = owner;
+  request.lpstrFilter = OutputFileFilter;
+  request.lpstrFile = path;
+  request.nMaxFile = MAX_PATH;
+  // The player's relative paths depend on its current folder, which browsing would change.
+  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  request.lpstrDefExt = OutputFileDefaultExtension;
+  if (!GetSaveFileNameA(&request)) path[0] = '\0';
+}
 
 OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode) {
   // The sliders are trackbars, a class the player may not have registered.

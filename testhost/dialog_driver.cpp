@@ -69,6 +69,63 @@ int SliderPosition(HWND dialog, int control) {
 
 void Click(HWND dialog, int control) { SendDlgItemMessageA(dialog, control, BM_CLICK, 0, 0); }
 
+void SelectListRow(HWND dialog, int control, int row) {
+  LVITEMA item = {};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendDlgItemMessageA(dialog, control, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+}
+
+std::wstring ListCellText(HWND dialog, int control, int row, int column) {
+  wchar_t text[512] = {};
+  LVITEMW item = {};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = 512;
+  SendDlgItemMessageW(dialog, control, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+void Type(HWND dialog, int control, const std::wstring& text) {
+  HWND edit = GetDlgItem(dialog, control);
+  for (wchar_t character : text) SendMessageW(edit, WM_CHAR, character, 1);
+}
+
+void SetCaret(HWND dialog, int control, int start, int end) {
+  SendDlgItemMessageW(dialog, control, EM_SETSEL, start, end);
+}
+
+int CaretOf(HWND dialog, int control) {
+  DWORD end = 0;
+  SendDlgItemMessageW(dialog, control, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(end);
+}
+
+std::wstring WideControlText(HWND dialog, int control) {
+  wchar_t text[2048] = {};
+  GetDlgItemTextW(dialog, control, text, 2048);
+  return text;
+}
+
+void ChooseWithKeys(HWND dialog, int control, int index) {
+  HWND box = GetDlgItem(dialog, control);
+  SendMessageW(box, WM_KEYDOWN, VK_HOME, 0);
+  for (int i = 0; i < index; ++i) SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);
+}
+
+void PressKey(HWND dialog, int control, WPARAM key) {
+  HWND target = GetDlgItem(dialog, control);
+  SetFocus(target);
+  MSG down = {target, WM_KEYDOWN, key, 1, GetTickCount(), {}};
+  if (!IsDialogMessageW(dialog, &down)) DispatchMessageW(&down);
+}
+
+void PressAltAnd(HWND dialog, wchar_t letter) {
+  constexpr LPARAM AltDown = 1 << 29;
+  MSG key = {GetFocus(), WM_SYSCHAR, letter, AltDown | 1, GetTickCount(), {}};
+  if (!IsDialogMessageW(dialog, &key)) DispatchMessageW(&key);
+}
+
 void MoveSlider(HWND dialog, int control, int position) {
   HWND slider = GetDlgItem(dialog, control);
   SendMessageA(slider, TBM_SETPOS, TRUE, position);

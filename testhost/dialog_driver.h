@@ -24,6 +24,26 @@ std::string ControlText(HWND dialog, int control);
 int SliderPosition(HWND dialog, int control);
 // A click on a button or check box.
 void Click(HWND dialog, int control);
+// Selects a row of a list view, as a click on it does (the dialog gets LVN_ITEMCHANGED).
+void SelectListRow(HWND dialog, int control, int row);
+// The text of a list view's cell.
+std::wstring ListCellText(HWND dialog, int control, int row, int column);
+// Types `text` into an edit control at its caret, one WM_CHAR per character, as the
+// keyboard does; a Unicode control takes any character.
+void Type(HWND dialog, int control, const std::wstring& text);
+// Puts an edit control's caret (an empty selection) at `position`, or selects a range.
+void SetCaret(HWND dialog, int control, int start, int end);
+// The caret's place in an edit control (the end of its selection).
+int CaretOf(HWND dialog, int control);
+// A control's text in UTF-16, for characters beyond the ANSI code page.
+std::wstring WideControlText(HWND dialog, int control);
+// Chooses an item of a drop-down list with the keyboard: Home, then Down `index` times.
+void ChooseWithKeys(HWND dialog, int control, int index);
+// A key pressed while `control` has the focus (Esc, Enter...), handed to the dialog
+// manager as the dialog's message loop hands it the keyboard's.
+void PressKey(HWND dialog, int control, WPARAM key);
+// Alt and a letter: the mnemonic of a label or button.
+void PressAltAnd(HWND dialog, wchar_t letter);
 // Drags a slider's thumb to `position`, with the scroll notification the dialog gets.
 void MoveSlider(HWND dialog, int control, int position);
 

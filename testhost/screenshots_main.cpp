@@ -1,5 +1,6 @@
 // Takes pictures of what a user sees of the plug-in, for the README: the donation
-// request at first attach, the Options dialog, the About box and the popup menu.
+// request at first attach, the Options dialog and its Outputs dialog, the About box and
+// the popup menu.
 // usage: pemblark_screenshots.exe OUTPUT_FOLDER   (writes .bmp files there)
 #include <stdio.h>
 
@@ -55,6 +56,29 @@ int main(int argc, char** argv) {
 
   testhost::WhenDialogOpens("iTunes Pemblark Options", [&](HWND dialog) {
     SaveAndReport(dialog, out + "options.bmp");
+    Close(dialog);
+  });
+  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  testhost::StopWatchingDialogs();
+
+  // The Outputs dialog as a streamer sets it up: the second output, title and artist on
+  // one line in UTF-8, with the preview of a track being played.
+  TrackRecord track = testhost::MakeTrack("Windowlicker", "Aphex Twin", "Windowlicker EP");
+  host.Play(&track);
+  testhost::WhenDialogOpens("iTunes Pemblark Outputs", [&](HWND dialog) {
+    constexpr int List = 1030, On = 1031, File = 1032, Template = 1034, Encoding = 1040, StopText = 1042;
+    testhost::SelectListRow(dialog, List, 1);
+    testhost::Click(dialog, On);
+    testhost::Type(dialog, File, L"C:\\Users\\Public\\overlay.txt");
+    testhost::SetCaret(dialog, Template, 0, -1);
+    testhost::Type(dialog, Template, L"Now playing: {artist} - {title}");
+    testhost::ChooseWithKeys(dialog, Encoding, 1);
+    testhost::Type(dialog, StopText, L"Be right back");
+    SaveAndReport(dialog, out + "outputs-dialog.bmp");
+    Close(dialog);
+  });
+  testhost::WhenDialogOpens("iTunes Pemblark Options", [&](HWND dialog) {
+    SendDlgItemMessageA(dialog, 1021, BM_CLICK, 0, 0);
     Close(dialog);
   });
   SendMessageA(windows.main, WM_COMMAND, 8001, 0);

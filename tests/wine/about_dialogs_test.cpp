@@ -235,7 +235,7 @@ TEST_F(AboutDialogsTest, DialogsOpenFromARenamedCopyOfTheModule) {
 // worked out by hand from the player's window, its frame (client area 4 right and 23
 // down of the window's corner), each dialog's outer size here (Wine's fonts; donation
 // request 369x223 with a tool window's frame of 3 and 19, About 354x240 and Options
-// 527x207 with frames of 3 and 22) and the caption's 19 pixels. E.g. the request over
+// 527x234 with frames of 3 and 22) and the caption's 19 pixels. E.g. the request over
 // (40,40)-(680,460): first at (44-3, 63-19) = (41, 44); then left 41 + (640-369)/2 = 176,
 // top 44 + (420-223)/2 - 19 = 123.
 TEST_F(AboutDialogsTest, DialogsStandCentredOverThePlayersWindow) {
@@ -249,8 +249,8 @@ TEST_F(AboutDialogsTest, DialogsStandCentredOverThePlayersWindow) {
       {DonationCaption, {501, 301, 702, 402}, {418, 225, 787, 448}},
       {AboutCaption, {40, 40, 680, 460}, {184, 112, 538, 352}},
       {AboutCaption, {501, 301, 702, 402}, {426, 214, 780, 454}},
-      {OptionsCaption, {40, 40, 680, 460}, {97, 128, 624, 335}},
-      {OptionsCaption, {300, 200, 700, 260}, {238, 109, 765, 316}},
+      {OptionsCaption, {40, 40, 680, 460}, {97, 115, 624, 349}},
+      {OptionsCaption, {300, 200, 700, 260}, {238, 95, 765, 329}},
   };
   for (const Case& c : cases) {
     RECT placed = {};
