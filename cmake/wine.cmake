@@ -89,6 +89,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/now_playing_test.cpp
   tests/wine/options_dialog_test.cpp
   tests/wine/outputs_dialog_test.cpp
+  tests/wine/outputs_test.cpp
   tests/wine/popup_menu_test.cpp
   tests/wine/settings_place_test.cpp
   tests/wine/soak_test.cpp

@@ -15,7 +15,8 @@ void WriteStopTextIfEnabled();
 // Brings every output's file in line with freshly loaded output settings.
 void RefreshOutputFile();
 // The bytes the output's file would get now: for the track being played, or for a
-// sample track while nothing plays. Points `bytes` at a buffer of this module's,
+// sample track while nothing plays; for a history, the line a play adds, CR LF
+// included (its byte-order mark goes only into a new file). Points `bytes` at a buffer of this module's,
 // valid until the next call.
 size_t PreviewOutputBytes(const OutputSettingsRecord& output, const char** bytes);
 // Forgets the track and the tooltip, as at load: after the player's clean-up nothing plays.

@@ -12,6 +12,8 @@ struct Placeholder {
 constexpr Placeholder Title = {"{title}", 7};
 constexpr Placeholder Artist = {"{artist}", 8};
 constexpr Placeholder Album = {"{album}", 7};
+constexpr Placeholder Date = {"{date}", 6};
+constexpr Placeholder Time = {"{time}", 6};
 
 bool StartsWith(const char* text, const Placeholder& placeholder) {
   return strncmp(text, placeholder.name, placeholder.length) == 0;
@@ -34,24 +36,40 @@ void Append(BoundedText& output, const char* text, size_t length) {
 
 void Append(BoundedText& output, const char* text) { Append(output, text, strlen(text)); }
 
+int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+// `digits` decimal digits of `value` (already within range), most significant first.
+char* PutDigits(char* at, int value, int digits) {
+  for (int i = digits - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return at + digits;
+}
+
 }  // namespace
 
-size_t ExpandOutputTemplate(const char* format, const char* title, const char* artist, const char* album,
-                            char* destination, size_t size) {
+size_t ExpandOutputTemplate(const char* format, const OutputTemplateTexts& texts, char* destination, size_t size) {
   if (size == 0) return 0;
   BoundedText output = {destination, size, 0};
   destination[0] = '\0';
   const char* at = format;
   while (*at != '\0') {
     if (StartsWith(at, Title)) {
-      Append(output, title);
+      Append(output, texts.title);
       at += Title.length;
     } else if (StartsWith(at, Artist)) {
-      Append(output, artist);
+      Append(output, texts.artist);
       at += Artist.length;
     } else if (StartsWith(at, Album)) {
-      Append(output, album);
+      Append(output, texts.album);
       at += Album.length;
+    } else if (StartsWith(at, Date)) {
+      Append(output, texts.date);
+      at += Date.length;
+    } else if (StartsWith(at, Time)) {
+      Append(output, texts.time);
+      at += Time.length;
     } else if (at[0] == '\\' && at[1] == 'n') {
       Append(output, "\n", 1);
       at += 2;
@@ -64,4 +82,22 @@ size_t ExpandOutputTemplate(const char* format, const char* title, const char* a
     }
   }
   return output.used;
+}
+
+void FormatTemplateDate(int year, int month, int day, char (&destination)[TemplateDateSize]) {
+  char* at = PutDigits(destination, Clamp(year, 0, 9999), 4);
+  *at++ = '-';
+  at = PutDigits(at, Clamp(month, 1, 12), 2);
+  *at++ = '-';
+  at = PutDigits(at, Clamp(day, 1, 31), 2);
+  *at = '\0';
+}
+
+void FormatTemplateTime(int hour, int minute, int second, char (&destination)[TemplateTimeSize]) {
+  char* at = PutDigits(destination, Clamp(hour, 0, 23), 2);
+  *at++ = ':';
+  at = PutDigits(at, Clamp(minute, 0, 59), 2);
+  *at++ = ':';
+  at = PutDigits(at, Clamp(second, 0, 59), 2);
+  *at = '\0';
 }

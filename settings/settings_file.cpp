@@ -14,6 +14,8 @@ constexpr char PluginsFolderAndFile[] = "\\Plug-Ins\\iTunes_Pemblark_Settings.in
 constexpr char UserFolderName[] = "\\iTunes Pemblark";
 constexpr char SettingsFileName[] = "\\iTunes_Pemblark_Settings.ini";
 constexpr DWORD ValueReadSize = 50;
+constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr DWORD Utf8ByteOrderMarkLength = sizeof Utf8ByteOrderMark - 1;
 
 constexpr const char* FlagOffDefault = "0";
 constexpr const char* FlagOnDefault = "1";
@@ -47,6 +49,38 @@ bool OpensForWriting(const char* path) {
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
+}
+
+// The bytes moved down by DropByteOrderMark, a block at a time: nothing on the heap.
+char MoveBlock[4096];
+
+// Windows' profile functions do not skip a UTF-8 byte-order mark (as an editor that
+// saves UTF-8 puts it there): the section on the first line would be lost behind it.
+// Removes the mark from the file, moving every other byte down unchanged. A file
+// without the mark, or one that cannot be written, is left as it is.
+void DropByteOrderMark(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  char start[Utf8ByteOrderMarkLength];
+  DWORD read = 0;
+  if (ReadFile(file, start, sizeof start, &read, nullptr) && read == sizeof start &&
+      memcmp(start, Utf8ByteOrderMark, sizeof start) == 0) {
+    LONG to = 0;
+    LONG from = static_cast<LONG>(Utf8ByteOrderMarkLength);
+    for (;;) {
+      SetFilePointer(file, from, nullptr, FILE_BEGIN);
+      if (!ReadFile(file, MoveBlock, sizeof MoveBlock, &read, nullptr) || read == 0) break;
+      SetFilePointer(file, to, nullptr, FILE_BEGIN);
+      DWORD written = 0;
+      if (!WriteFile(file, MoveBlock, read, &written, nullptr) || written != read) break;
+      to += static_cast<LONG>(read);
+      from += static_cast<LONG>(read);
+    }
+    SetFilePointer(file, to, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+  }
+  CloseHandle(file);
 }
 
 // Joins the parts into `path`; false, with `path` empty, when they do not fit.
@@ -97,6 +131,7 @@ void WriteToUserFile(const char* section, const char* key, const char* value) {
       SetFileAttributesA(UserSettingsPath, FILE_ATTRIBUTE_NORMAL);
     }
   }
+  DropByteOrderMark(UserSettingsPath);
   WritePrivateProfileStringA(section, key, value, UserSettingsPath);
   if (IsFile(UserSettingsPath)) CopyTextBounded(SettingsPath, sizeof SettingsPath, UserSettingsPath);
 }
@@ -160,6 +195,7 @@ void BuildSettingsPath() {
   SettingsWritePlace = ChooseWritePlace();
   const char* readFrom = IsFile(UserSettingsPath) ? UserSettingsPath : PluginsSettingsPath;
   CopyTextBounded(SettingsPath, sizeof SettingsPath, readFrom);
+  DropByteOrderMark(SettingsPath);
 }
 
 const char* OutputSection(int index) {
@@ -184,6 +220,7 @@ void WriteSetting(const char* section, const char* key, const char* value) {
   if (SettingsPath[0] == '\0') return;
   switch (SettingsWritePlace) {
     case WritePlace::PluginsFolder:
+      DropByteOrderMark(PluginsSettingsPath);
       WritePrivateProfileStringA(section, key, value, PluginsSettingsPath);
       return;
     case WritePlace::PluginsFolderIfWritable:

@@ -7,6 +7,10 @@
 // written the settings move to the user's own folder,
 // %APPDATA%\iTunes Pemblark\iTunes_Pemblark_Settings.ini, starting from a copy of
 // the Plug-Ins file; once that per-user file exists it is the one read and written.
+//
+// A UTF-8 byte-order mark at the start of the file (as editors that save UTF-8 put
+// it there) is removed before the file is read at attach and before each write, so
+// that Windows' profile functions, which do not skip it, keep the first section.
 #pragma once
 
 #include "settings/settings_model.h"

@@ -57,3 +57,8 @@ constexpr char DefaultOutputTemplate[] = "{title}\\n{artist}\\n{album}";
 
 // "ANSI", "UTF-8" or "UTF-8-BOM", in any case; anything else reads as ANSI.
 OutputEncoding ParseOutputEncoding(const char* value);
+
+// Whether a Format or StopText value is taken as UTF-8 (as today's editors save it):
+// its bytes are valid UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF) and at least one is 0x80 or above. Any other value is in the ANSI code page.
+bool IsUtf8SettingText(const char* value);

@@ -1,7 +1,8 @@
 // What the plug-in costs the player, measured side by side in one run, each against
 // the floor it could reach:
 //  - a play message with the now-playing file written, against writing the same
-//    bytes with a bare fopen/fwrite/fclose in this process;
+//    bytes with a bare fopen/fwrite/fclose in this process; and a play with all eight
+//    outputs on, against eight bare writes of their bytes;
 //  - a message through the hooked main window, against the same message to an
 //    identical window that is not hooked.
 // It also counts the plug-in's own heap allocations on both paths.
@@ -23,6 +24,21 @@ constexpr int Rounds = 7;
 constexpr int PlaysPerRound = 400;
 constexpr int MessagesPerRound = 40000;
 constexpr UINT BenchMessage = WM_USER + 77;
+constexpr int OutputCount = 8;
+
+// The eight outputs' sections, each kind of template and encoding among them.
+const char* const OutputSections[OutputCount] = {"Misc",    "Output2", "Output3", "Output4",
+                                                 "Output5", "Output6", "Output7", "Output8"};
+const char* const OutputLines[OutputCount] = {
+    "",
+    "Format={title}\r\n",
+    "Format={artist}\r\nEncoding=UTF-8\r\n",
+    "Format={artist} - {title}\r\nEncoding=UTF-8-BOM\r\nStopText=Nothing playing\r\n",
+    "Format={album}\r\n",
+    "Format={\"title\":\"{title}\",\"artist\":\"{artist}\",\"at\":\"{date} {time}\"}\r\nEncoding=UTF-8\r\n",
+    "Format={artist} \xE2\x80\x93 {title} \xE2\x99\xAA\r\nEncoding=UTF-8\r\n",
+    "Format={artist} \xE2\x80\x93 {title}\r\n",
+};
 
 unsigned long allocations = 0;
 void* (*realMalloc)(size_t);
@@ -85,6 +101,81 @@ LRESULT CALLBACK PassEverythingOn(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 bool Hooked(HWND window) { return !testhost::HasPlayersOwnProcedure(window); }
+
+std::string ReadBinary(const std::string& path) {
+  FILE* in = fopen(path.c_str(), "rb");
+  char buffer[8192] = {};
+  size_t length = in != nullptr ? fread(buffer, 1, sizeof buffer, in) : 0;
+  if (in != nullptr) fclose(in);
+  return std::string(buffer, length);
+}
+
+void WriteBare(const std::string& path, const std::string& bytes) {
+  FILE* out = fopen(path.c_str(), "wb");
+  if (out == nullptr) return;
+  fwrite(bytes.data(), 1, bytes.size(), out);
+  fclose(out);
+}
+
+// The settings with every output on, output N writing bench-output-N.txt.
+std::string EightOutputs(std::string (&files)[OutputCount]) {
+  std::string settings;
+  for (int i = 0; i < OutputCount; ++i) {
+    files[i] = testhost::ProgramFolder() + "bench-output-" + std::to_string(i + 1) + ".txt";
+    settings += std::string("[") + OutputSections[i] + "]\r\n" + (i == 0 ? "Paypal=5\r\n" : "") +
+                "WriteToFile=1\r\nFilePath=" + files[i] + "\r\n" + OutputLines[i];
+  }
+  return settings;
+}
+
+struct PlayCost {
+  double eightOutputs;
+  double eightBareWrites;
+  unsigned long allocations;
+};
+
+// A second start of the plug-in with all eight outputs on: plays against bare writes.
+PlayCost MeasureEightOutputs(const testhost::HostWindows& windows, const TrackRecord& track) {
+  std::string files[OutputCount];
+  testhost::WriteFileBytes(testhost::SettingsFilePath(), EightOutputs(files));
+  testhost::PluginHost host;
+  PlayCost cost = {0, 0, 0};
+  if (!host.Load()) return cost;
+  CountAllocations(host.Module());
+  host.InitEntry();
+  host.InitVisual();
+  for (int waited = 0; waited < 2000 && !Hooked(windows.main); waited += 50) testhost::PumpMessages(50);
+  TrackRecord sent = track;
+  host.Play(&sent);
+  std::string bytes[OutputCount];
+  std::string bareFiles[OutputCount];
+  for (int i = 0; i < OutputCount; ++i) {
+    bytes[i] = ReadBinary(files[i]);
+    bareFiles[i] = files[i] + ".bare";
+  }
+  std::vector<double> plays, bareWrites;
+  for (int round = 0; round < Rounds; ++round) {
+    unsigned long before = allocations;
+    plays.push_back(Time([&] {
+      sent = track;
+      host.Play(&sent);
+    }, PlaysPerRound));
+    cost.allocations += allocations - before;
+    bareWrites.push_back(Time([&] {
+      for (int i = 0; i < OutputCount; ++i) WriteBare(bareFiles[i], bytes[i]);
+    }, PlaysPerRound));
+  }
+  cost.eightOutputs = Median(plays);
+  cost.eightBareWrites = Median(bareWrites);
+  host.CleanupVisual();
+  host.CallEntry(HostCode::Cleanup, nullptr);
+  host.Unload();
+  for (int i = 0; i < OutputCount; ++i) {
+    DeleteFileA(files[i].c_str());
+    DeleteFileA(bareFiles[i].c_str());
+  }
+  return cost;
+}
 
 }  // namespace
 
@@ -156,24 +247,29 @@ int main() {
     testhost::ClearHostMessages();
   }
 
-  double play = Median(plays), bare = Median(bareWrites), hook = Median(hooked), plain = Median(unhooked);
-  double passOn = Median(bareSubclass);
-  printf("play message with the file written: %8.2f us   bare fopen/fwrite/fclose: %8.2f us   ratio %.2f (target 1.20)\n",
-         play * 1e6, bare * 1e6, play / bare);
-  printf("message to the hooked main window:  %8.3f us   same to an unhooked twin:  %8.3f us   ratio %.2f (target 1.10)\n",
-         hook * 1e6, plain * 1e6, hook / plain);
-  printf("  for comparison, a subclass that only passes messages on: %.3f us, ratio %.2f; the plug-in's hook "
-         "against it: %.2f\n",
-         passOn * 1e6, passOn / plain, hook / passOn);
-  printf("heap allocations by the plug-in: %lu on %d plays, %lu on %d hooked messages\n", playAllocations,
-         Rounds * PlaysPerRound, hookAllocations, Rounds * MessagesPerRound);
-
   DestroyWindow(twin);
   SetWindowLongPtrW(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(twinPrevious));
   DestroyWindow(subclassed);
   host.CleanupVisual();
   host.CallEntry(HostCode::Cleanup, nullptr);
   host.Unload();
+  const PlayCost eight = MeasureEightOutputs(windows, track);
+  double play = Median(plays), bare = Median(bareWrites), hook = Median(hooked), plain = Median(unhooked);
+  double passOn = Median(bareSubclass);
+  printf("play message with the file written: %8.2f us   bare fopen/fwrite/fclose: %8.2f us   ratio %.2f (target 1.20)\n",
+         play * 1e6, bare * 1e6, play / bare);
+  printf("  with all eight outputs on:          %8.2f us   eight bare writes:        %8.2f us   ratio %.2f (target 1.20)\n",
+         eight.eightOutputs * 1e6, eight.eightBareWrites * 1e6, eight.eightOutputs / eight.eightBareWrites);
+  printf("message to the hooked main window:  %8.3f us   same to an unhooked twin:  %8.3f us   ratio %.2f (target 1.10)\n",
+         hook * 1e6, plain * 1e6, hook / plain);
+  printf("  for comparison, a subclass that only passes messages on: %.3f us, ratio %.2f; the plug-in's hook "
+         "against it: %.2f\n",
+         passOn * 1e6, passOn / plain, hook / passOn);
+  printf("heap allocations by the plug-in: %lu on %d plays, %lu on %d plays to eight outputs, %lu on %d hooked "
+         "messages\n",
+         playAllocations, Rounds * PlaysPerRound, eight.allocations, Rounds * PlaysPerRound, hookAllocations,
+         Rounds * MessagesPerRound);
+
   testhost::DestroyHostWindows(windows);
   DeleteFileA(file.c_str());
   DeleteFileA(bareFile.c_str());

@@ -1,7 +1,7 @@
 // Fuzz target for the now-playing file's template and bytes, as a play runs them.
 // Input: one byte that chooses the output buffer's size, then the template (at most
 // the settings file's 259 characters), a zero byte, and the text every placeholder
-// stands for.
+// ({date} and {time} included) stands for.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -27,6 +27,9 @@ size_t ExpectedLength(const char* format, size_t textLength) {
     if (strncmp(at, "{title}", 7) == 0 || strncmp(at, "{album}", 7) == 0) {
       length += textLength;
       at += 7;
+    } else if (strncmp(at, "{date}", 6) == 0 || strncmp(at, "{time}", 6) == 0) {
+      length += textLength;
+      at += 6;
     } else if (strncmp(at, "{artist}", 8) == 0) {
       length += textLength;
       at += 8;
@@ -117,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Exactly the buffer's size, so that a write past it is caught.
   char* output = static_cast<char*>(malloc(outputSize == 0 ? 1 : outputSize));
-  size_t length = ExpandOutputTemplate(format, text, text, text, output, outputSize);
+  const OutputTemplateTexts texts = {text, text, text, text, text};
+  size_t length = ExpandOutputTemplate(format, texts, output, outputSize);
   if (outputSize == 0) {
     Require(length == 0);
   } else {

@@ -182,3 +182,37 @@ TEST_F(SettingsFileTest, WithNeitherPlaceWritableReadsWorkAndWritesGoNowhere) {
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[NormalMode]\r\nOpacity=200\r\n");
   EXPECT_FALSE(FileExists(UserSettingsFile()));
 }
+
+// An editor that saves UTF-8 may begin the file with the byte-order mark, which
+// Windows' profile functions do not skip: the first section would be lost there.
+// Wine's profile code reads past it, so the test holds the file's bytes: the mark is
+// gone before the file is read or written, and every other byte is as it was.
+TEST_F(SettingsFileTest, AUtf8ByteOrderMarkIsRemovedAndNothingElseChanges) {
+  const std::string bom = "\xEF\xBB\xBF";
+  // Past the block in which the bytes are moved, so that a seam between blocks shows.
+  const std::string comment = "; " + std::string(5000, 'c') + "\r\n";
+  const std::string body = "[Misc]\r\nWriteToFile=1\r\nFilePath=C:\\caf\xC3\xA9.txt\r\n" + comment +
+                           "[Output2]\r\nFormat={artist} \xE2\x80\x93 {title}\r\n";
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), bom + body));
+  BuildSettingsPath();  // the attach
+  EXPECT_TRUE(ReadFileBytes(SettingsFile()) == body) << "the file is not its bytes without the mark";
+  LoadOutputSettings();
+  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 1);
+  EXPECT_STREQ(Settings.outputs[1].Format, "{artist} \xE2\x80\x93 {title}");
+
+  // Saved again by the editor while the player runs: the next write removes it first.
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), bom + body));
+  WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
+  // Where the profile functions put the new key is their own affair; the mark is gone.
+  const std::string written = ReadFileBytes(SettingsFile());
+  EXPECT_EQ(written.substr(0, 8), "[Misc]\r\n");
+  EXPECT_NE(written.find("Paypal=5\r\n"), std::string::npos);
+  EXPECT_EQ(written.size(), body.size() + strlen("Paypal=5\r\n"));
+
+  // A mark alone, and a file that only starts like one, are handled as bytes too.
+  for (const std::string& bytes : {bom, std::string("\xEF\xBB[Misc]\r\n")}) {
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), bytes));
+    BuildSettingsPath();
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), bytes == bom ? "" : bytes);
+  }
+}
