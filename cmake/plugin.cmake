@@ -17,6 +17,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   nowplaying/tray_tooltip.cpp
   platform/host_window_ops_win32.cpp
   platform/text_class.cpp
+  platform/windows_build.cpp
   platform/window_subclass.cpp
   settings/setting_number.cpp
   settings/settings_file.cpp
@@ -33,7 +34,7 @@ add_library(iTunes_Pemblark SHARED
 )
 pemblark_strict(iTunes_Pemblark)
 target_link_libraries(iTunes_Pemblark PRIVATE pemblark_core
-  user32 gdi32 shell32 comdlg32 comctl32 shlwapi kernel32)
+  user32 gdi32 shell32 comdlg32 comctl32 shlwapi kernel32 ntdll)
 target_compile_definitions(iTunes_Pemblark PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_compile_options(iTunes_Pemblark PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)

@@ -8,13 +8,19 @@
 #include "nowplaying/track_text.h"
 #include "platform/bounded_text.h"
 #include "platform/text_class.h"
+#include "platform/windows_build.h"
 #include "settings/settings_model.h"
 
 namespace {
 
 constexpr int TooltipCut = 25;
 constexpr int FileCut = 128;
-constexpr int TooltipTextSize = 1024;
+// The first version of the tray icon's record, the one the player's icon is changed
+// with, holds 63 characters of tooltip and its terminator.
+constexpr size_t TooltipShownLength = 63;
+// How the notification area of Windows before 11 shows one "&" (a lone one is a prefix mark).
+constexpr char ShownAmpersand[] = "&&&";
+constexpr size_t ShownAmpersandLength = sizeof ShownAmpersand - 1;
 constexpr char StoppedTooltip[] = "iTunes Pemblark";
 
 // What the plug-in knows of the track being played, from a play to the next stop.
@@ -24,7 +30,7 @@ struct NowPlayingRecord {
   char album[FilteredTextSize];
   char date[TemplateDateSize];  // the moment of the play, for {date} and {time}
   char time[TemplateTimeSize];
-  char tooltip[TooltipTextSize];
+  char tooltip[TooltipShownLength + 1];
   bool tooltipChanged;  // a play or stop since the tooltip was last taken
   bool playing;         // the file then holds the track, else the stop text
 };
@@ -48,15 +54,32 @@ constexpr char SampleSong[] = "Sample Song";
 constexpr char SampleArtist[] = "Sample Artist";
 constexpr char SampleAlbum[] = "Sample Album";
 
-// Joins the parts into the buffer, cut to fit it.
-void JoinTexts(char (&buffer)[TooltipTextSize], const char* const* parts, int count) {
+// One piece of the tooltip; the track's texts have their "&" written so it shows.
+struct TooltipPart {
+  const char* text;
+  bool trackText;
+};
+
+// Joins the parts into the tooltip, cut at the length the tray shows, and never inside
+// the "&&&" that stands for one "&": a character that does not fit whole is left out
+// with everything after it.
+template <size_t Count>
+void BuildTooltip(char (&tooltip)[TooltipShownLength + 1], const TooltipPart (&parts)[Count]) {
+  const bool showAmpersands = TrayTipTakesAmpersandAsPrefix();
   size_t used = 0;
-  for (int i = 0; i < count; ++i) {
-    size_t length = strnlen(parts[i], sizeof buffer - 1 - used);
-    memcpy(buffer + used, parts[i], length);
-    used += length;
+  for (const TooltipPart& part : parts) {
+    for (const char* c = part.text; *c != '\0'; ++c) {
+      const bool tripled = showAmpersands && part.trackText && *c == '&';
+      const size_t length = tripled ? ShownAmpersandLength : 1;
+      if (used + length > TooltipShownLength) {
+        tooltip[used] = '\0';
+        return;
+      }
+      memcpy(tooltip + used, tripled ? ShownAmpersand : c, length);
+      used += length;
+    }
   }
-  buffer[used] = '\0';
+  tooltip[used] = '\0';
 }
 
 void CleanInto(char* field, char* destination, int limit) {
@@ -142,8 +165,9 @@ void WriteStop(const OutputSettingsRecord& output) {
 void OnTrackPlayed(char* name, char* artist, char* album) {
   CleanInto(name, NowPlaying.song, TooltipCut);
   CleanInto(artist, NowPlaying.artist, TooltipCut);
-  const char* tooltip[] = {"Song: ", NowPlaying.song, "\n", "Artist: ", NowPlaying.artist};
-  JoinTexts(NowPlaying.tooltip, tooltip, 5);
+  const TooltipPart tooltip[] = {
+      {"Song: ", false}, {NowPlaying.song, true}, {"\n", false}, {"Artist: ", false}, {NowPlaying.artist, true}};
+  BuildTooltip(NowPlaying.tooltip, tooltip);
 
   CleanInto(name, NowPlaying.song, FileCut);
   CleanInto(artist, NowPlaying.artist, FileCut);

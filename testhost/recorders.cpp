@@ -6,6 +6,9 @@
 
 #include "testhost/import_patch.h"
 
+// Declared by the driver kit's headers only.
+extern "C" NTSYSAPI LONG NTAPI RtlGetVersion(PRTL_OSVERSIONINFOW information);
+
 namespace testhost {
 namespace {
 
@@ -19,6 +22,9 @@ std::string saveFileAnswer;
 bool realSaveFileDialog = false;
 bool popupMenusFail = false;
 bool textConversionFails = false;
+bool systemVersion = true;
+RTL_OSVERSIONINFOW versionAnswer;
+int versionCalls = 0;
 
 std::string TextOrNull(const char* text) { return text != nullptr ? text : "<null>"; }
 
@@ -63,6 +69,17 @@ int WINAPI MultiByteToWideCharOrFail(UINT codePage, DWORD flags, LPCCH text, int
   return 0;
 }
 
+LONG NTAPI AnswerRtlGetVersion(PRTL_OSVERSIONINFOW information) {
+  ++versionCalls;
+  LONG status = RtlGetVersion(information);
+  if (!systemVersion) {
+    information->dwMajorVersion = versionAnswer.dwMajorVersion;
+    information->dwMinorVersion = versionAnswer.dwMinorVersion;
+    information->dwBuildNumber = versionAnswer.dwBuildNumber;
+  }
+  return status;
+}
+
 template <typename Function>
 void* Address(Function function) {
   return reinterpret_cast<void*>(function);
@@ -74,6 +91,8 @@ void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "user32.dll", "MessageBoxA", Address(RecordMessageBox));
   ReplaceImport(module, "user32.dll", "CreatePopupMenu", Address(CreatePopupMenuOrFail));
   ReplaceImport(module, "kernel32.dll", "MultiByteToWideChar", Address(MultiByteToWideCharOrFail));
+  ReplaceImport(module, "ntdll.dll", "RtlGetVersion", Address(AnswerRtlGetVersion));
+  versionCalls = 0;
   ReplaceImport(module, "shell32.dll", "Shell_NotifyIconA", Address(RecordNotifyIcon));
   ReplaceImport(module, "shell32.dll", "ShellExecuteA", Address(RecordShellExecute));
   ReplaceImport(module, "comdlg32.dll", "GetSaveFileNameA", Address(AnswerGetSaveFileName));
@@ -97,5 +116,24 @@ void ClearRecordedCalls() {
 
 void FailCreatePopupMenu(bool fail) { popupMenusFail = fail; }
 void FailTextConversion(bool fail) { textConversionFails = fail; }
+
+void AnswerWindowsVersion(DWORD major, DWORD minor, DWORD build) {
+  systemVersion = false;
+  versionAnswer.dwMajorVersion = major;
+  versionAnswer.dwMinorVersion = minor;
+  versionAnswer.dwBuildNumber = build;
+}
+
+void AnswerSystemWindowsVersion() { systemVersion = true; }
+
+DWORD SystemWindowsBuild() {
+  RTL_OSVERSIONINFOW information;
+  ZeroMemory(&information, sizeof information);
+  information.dwOSVersionInfoSize = sizeof information;
+  RtlGetVersion(&information);
+  return information.dwBuildNumber;
+}
+
+int WindowsVersionCalls() { return versionCalls; }
 
 }  // namespace testhost

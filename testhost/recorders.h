@@ -60,4 +60,14 @@ void FailCreatePopupMenu(bool fail);
 // Makes the module's MultiByteToWideChar fail, as on a text the code page cannot map.
 void FailTextConversion(bool fail);
 
+// The Windows version the module's RtlGetVersion reports: the system's own (after
+// AnswerSystemWindowsVersion, the default), or the one given, for the releases this
+// Wine cannot be set to.
+void AnswerWindowsVersion(DWORD major, DWORD minor, DWORD build);
+void AnswerSystemWindowsVersion();
+// The system's own build number, as RtlGetVersion reports it to this program.
+DWORD SystemWindowsBuild();
+// How often the module asked for the version since it was loaded.
+int WindowsVersionCalls();
+
 }  // namespace testhost

@@ -141,9 +141,10 @@ TEST_F(OutputsDialogTest, ListsEveryOutputAndShowsTheSelectedOnesFields) {
     EXPECT_EQ(testhost::ControlText(dialog, StopText), "off air");
     EXPECT_TRUE(testhost::IsEnabled(dialog, Append));
     EXPECT_TRUE(testhost::IsChecked(dialog, Append));
-    // The byte-order mark counts, and is not shown.
-    EXPECT_EQ(testhost::ControlText(dialog, Preview), "Sample Artist - Sample Song");
-    EXPECT_EQ(testhost::ControlText(dialog, Bytes), "30 bytes");
+    // A history's preview is the line a play adds, its CR LF included; the byte-order
+    // mark goes only into a new or empty file, so it is not part of the line.
+    EXPECT_EQ(testhost::ControlText(dialog, Preview), "Sample Artist - Sample Song\r\n");
+    EXPECT_EQ(testhost::ControlText(dialog, Bytes), "29 bytes");
 
     testhost::SelectListRow(dialog, List, 4);
     EXPECT_FALSE(testhost::IsChecked(dialog, On));

@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <ostream>
+
 namespace {
 
 class TrayTooltipTest : public PluginTest {
@@ -11,9 +13,12 @@ class TrayTooltipTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n"));
+    BeforeAttach();
     AttachPlugin();
     testhost::ClearRecordedCalls();
   }
+
+  virtual void BeforeAttach() {}
 
   void Play(const char* name, const char* artist) {
     TrackRecord track = testhost::MakeTrack(name, artist, "");
@@ -32,7 +37,79 @@ class TrayTooltipTest : public PluginTest {
   }
 };
 
+// What the system reports to the plug-in: a version given, or the prefix's own.
+struct ReportedVersion {
+  const char* name;
+  DWORD major;
+  DWORD minor;
+  DWORD build;
+  bool system;
+};
+
+constexpr ReportedVersion Windows7 = {"Windows7", 6, 1, 7601, false};
+constexpr ReportedVersion Windows10 = {"Windows10", 10, 0, 19045, false};
+constexpr ReportedVersion FirstWindows11 = {"FirstWindows11", 10, 0, 22000, false};
+constexpr ReportedVersion Windows11 = {"Windows11", 10, 0, 22631, false};
+constexpr ReportedVersion ThisPrefix = {"ThisPrefix", 0, 0, 0, true};
+
+void PrintTo(const ReportedVersion& version, std::ostream* out) { *out << version.name; }
+
+// The notification area before Windows 11 hides a lone "&", and shows "&&&" as one.
+bool HidesLoneAmpersand(const ReportedVersion& version) {
+  DWORD build = version.system ? testhost::SystemWindowsBuild() : version.build;
+  return build < 22000;
+}
+
+class TrayAmpersandTest : public TrayTooltipTest, public ::testing::WithParamInterface<ReportedVersion> {
+ protected:
+  void BeforeAttach() override {
+    if (!GetParam().system) testhost::AnswerWindowsVersion(GetParam().major, GetParam().minor, GetParam().build);
+  }
+};
+
 }  // namespace
+
+// "Song: " and the song, a line break and "Artist: " take 40 characters for a song of
+// 25, leaving the artist 23 before the tray's 63.
+TEST_P(TrayAmpersandTest, EachAmpersandShowsAndTheCutKeepsItsTripleWhole) {
+  struct Case {
+    const char* song;
+    const char* artist;
+    const char* beforeWindows11;
+    const char* fromWindows11;
+  };
+  const Case cases[] = {
+      {"rock&roll", "AC&DC", "Song: Rock&&&roll\nArtist: Ac&&&dc", "Song: Rock&roll\nArtist: Ac&dc"},
+      // The song is cut at 25 of its own characters before its "&" are tripled.
+      {"rock & roll & more & more & more", "simon & garfunkel",
+       "Song: Rock &&& Roll &&& More &&& More...\nArtist: Simon &&& Garf",
+       "Song: Rock & Roll & More & More...\nArtist: Simon & Garfunkel"},
+      // The triple ends on the 63rd character.
+      {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrst&x",
+       "Song: Abcdefghijklmnopqrstuvwxy\nArtist: Abcdefghijklmnopqrst&&&",
+       "Song: Abcdefghijklmnopqrstuvwxy\nArtist: Abcdefghijklmnopqrst&x"},
+      // The triple would take the 62nd to the 64th: the cut falls before it.
+      {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstu&v",
+       "Song: Abcdefghijklmnopqrstuvwxy\nArtist: Abcdefghijklmnopqrstu",
+       "Song: Abcdefghijklmnopqrstuvwxy\nArtist: Abcdefghijklmnopqrstu&v"},
+      // Of two in a row, the second would take the 63rd to the 65th.
+      {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrs&&x",
+       "Song: Abcdefghijklmnopqrstuvwxy\nArtist: Abcdefghijklmnopqrs&&&",
+       "Song: Abcdefghijklmnopqrstuvwxy\nArtist: Abcdefghijklmnopqrs&&x"},
+  };
+  const bool hides = HidesLoneAmpersand(GetParam());
+  for (const Case& c : cases) {
+    Play(c.song, c.artist);
+    PointerOverIcon(WM_MOUSEMOVE);
+    ASSERT_FALSE(Tips().empty());
+    EXPECT_EQ(Tips().back(), hides ? c.beforeWindows11 : c.fromWindows11) << c.song << " / " << c.artist;
+  }
+  EXPECT_EQ(testhost::WindowsVersionCalls(), 1) << "the version is read once, through the system's own call";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TrayAmpersandTest,
+                         ::testing::Values(Windows7, Windows10, FirstWindows11, Windows11, ThisPrefix),
+                         [](const ::testing::TestParamInfo<ReportedVersion>& info) { return info.param.name; });
 
 TEST_F(TrayTooltipTest, FirstPointerMoveAfterPlaysPushesTheNewestText) {
   PointerOverIcon(WM_MOUSEMOVE);
