@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     testhost::Click(dialog, On);
     testhost::Type(dialog, File, L"C:\\Users\\Public\\overlay.txt");
     testhost::SetCaret(dialog, Template, 0, -1);
-    testhost::Type(dialog, Template, L"Now playing: {artist} - {title}");
+    testhost::Type(dialog, Template, L"\u266A {artist} \u2013 {title}");
     testhost::ChooseWithKeys(dialog, Encoding, 1);
     testhost::Type(dialog, StopText, L"Be right back");
     SaveAndReport(dialog, out + "outputs-dialog.bmp");
