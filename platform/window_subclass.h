@@ -10,7 +10,8 @@
 
 struct WindowSubclass {
   HWND window = nullptr;
-  WNDPROC previous = nullptr;  // the window's own procedure; null while not installed
+  WNDPROC procedure = nullptr;  // ours
+  WNDPROC previous = nullptr;   // the window's own procedure; null while not installed
   bool unicode = false;
 };
 
@@ -18,5 +19,9 @@ struct WindowSubclass {
 bool InstallSubclass(WindowSubclass& subclass, HWND window, WNDPROC procedure);
 // Passes a message on to the window's own procedure.
 LRESULT CallPreviousProc(const WindowSubclass& subclass, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Puts the window's own procedure back, when one is installed.
-void RemoveSubclass(WindowSubclass& subclass);
+// Puts the window's own procedure back, when one is installed, and forgets it. When
+// it cannot (another subclass now sits above ours and would be cut out, or the system
+// refuses), ours stays installed, the record stays for CallPreviousProc, the module
+// stays loaded for the life of the process, and the answer is false: the caller's
+// procedure must then only pass messages on.
+bool RemoveSubclass(WindowSubclass& subclass);

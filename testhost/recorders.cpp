@@ -22,6 +22,7 @@ std::string saveFileAnswer;
 bool realSaveFileDialog = false;
 bool popupMenusFail = false;
 bool textConversionFails = false;
+bool settingWindowProcedureFails = false;
 bool systemVersion = true;
 RTL_OSVERSIONINFOW versionAnswer;
 int versionCalls = 0;
@@ -63,6 +64,28 @@ BOOL WINAPI AnswerGetSaveFileName(OPENFILENAMEA* request) {
 
 HMENU WINAPI CreatePopupMenuOrFail() { return popupMenusFail ? nullptr : CreatePopupMenu(); }
 
+// The failure a window of another process gives.
+bool FailsAsWindowProcedure(int index) {
+  if (!settingWindowProcedureFails || index != GWLP_WNDPROC) return false;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return true;
+}
+
+LONG WINAPI SetWindowLongWOrFail(HWND window, int index, LONG value) {
+  return FailsAsWindowProcedure(index) ? 0 : SetWindowLongW(window, index, value);
+}
+LONG WINAPI SetWindowLongAOrFail(HWND window, int index, LONG value) {
+  return FailsAsWindowProcedure(index) ? 0 : SetWindowLongA(window, index, value);
+}
+#ifdef _WIN64
+LONG_PTR WINAPI SetWindowLongPtrWOrFail(HWND window, int index, LONG_PTR value) {
+  return FailsAsWindowProcedure(index) ? 0 : SetWindowLongPtrW(window, index, value);
+}
+LONG_PTR WINAPI SetWindowLongPtrAOrFail(HWND window, int index, LONG_PTR value) {
+  return FailsAsWindowProcedure(index) ? 0 : SetWindowLongPtrA(window, index, value);
+}
+#endif
+
 int WINAPI MultiByteToWideCharOrFail(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide, int wideSize) {
   if (!textConversionFails) return MultiByteToWideChar(codePage, flags, text, length, wide, wideSize);
   SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -90,6 +113,12 @@ void* Address(Function function) {
 void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "user32.dll", "MessageBoxA", Address(RecordMessageBox));
   ReplaceImport(module, "user32.dll", "CreatePopupMenu", Address(CreatePopupMenuOrFail));
+  ReplaceImport(module, "user32.dll", "SetWindowLongW", Address(SetWindowLongWOrFail));
+  ReplaceImport(module, "user32.dll", "SetWindowLongA", Address(SetWindowLongAOrFail));
+#ifdef _WIN64
+  ReplaceImport(module, "user32.dll", "SetWindowLongPtrW", Address(SetWindowLongPtrWOrFail));
+  ReplaceImport(module, "user32.dll", "SetWindowLongPtrA", Address(SetWindowLongPtrAOrFail));
+#endif
   ReplaceImport(module, "kernel32.dll", "MultiByteToWideChar", Address(MultiByteToWideCharOrFail));
   ReplaceImport(module, "ntdll.dll", "RtlGetVersion", Address(AnswerRtlGetVersion));
   versionCalls = 0;
@@ -116,6 +145,7 @@ void ClearRecordedCalls() {
 
 void FailCreatePopupMenu(bool fail) { popupMenusFail = fail; }
 void FailTextConversion(bool fail) { textConversionFails = fail; }
+void FailSettingWindowProcedure(bool fail) { settingWindowProcedureFails = fail; }
 
 void AnswerWindowsVersion(DWORD major, DWORD minor, DWORD build) {
   systemVersion = false;

@@ -57,6 +57,9 @@ void ClearRecordedCalls();
 
 // Makes the module's CreatePopupMenu fail, as on a system out of menu resources.
 void FailCreatePopupMenu(bool fail);
+// Makes the module's SetWindowLongPtr (A and W; SetWindowLong on 32-bit Windows) fail
+// when it sets a window procedure, as for a window the system will not let it change.
+void FailSettingWindowProcedure(bool fail);
 // Makes the module's MultiByteToWideChar fail, as on a text the code page cannot map.
 void FailTextConversion(bool fail);
 

@@ -119,7 +119,13 @@ VOID CALLBACK AttachTimerProc(HWND /*window*/, UINT message, UINT_PTR /*id*/, DW
   if (Attached.state == AttachState::Waiting) AttachToHost();
 }
 
+// A hook that could not be given back at detach stays installed (RemoveSubclass): it
+// then passes every message on and acts on nothing, since the menus are gone and the
+// window is the player's again.
 LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Attached.state != AttachState::Attached) {
+    return CallPreviousProc(Attached.mainHook, window, message, wParam, lParam);
+  }
   switch (message) {
     case WM_SIZE:
       OnHostSized(Attached.player, wParam, lParam);
@@ -138,6 +144,9 @@ LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LP
 }
 
 LRESULT CALLBACK TrayOwnerHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (Attached.state != AttachState::Attached) {
+    return CallPreviousProc(Attached.trayOwnerHook, window, message, wParam, lParam);
+  }
   switch (message) {
     case TrayCallbackMessage:
       OnTrayIconMessage(window, wParam, lParam);
@@ -146,10 +155,18 @@ LRESULT CALLBACK TrayOwnerHookProc(HWND window, UINT message, WPARAM wParam, LPA
   return CallPreviousProc(Attached.trayOwnerHook, window, message, wParam, lParam);
 }
 
+// A hook left installed by an earlier detach is used again on its window; one whose
+// window is gone is forgotten, so that the player's new window gets hooked.
+void ForgetHookOfGoneWindow(WindowSubclass& hook) {
+  if (hook.previous != nullptr && IsWindow(hook.window) == FALSE) hook = WindowSubclass{};
+}
+
 }  // namespace
 
 void StartAttach() {
   Attached.state = AttachState::Waiting;
+  ForgetHookOfGoneWindow(Attached.mainHook);
+  ForgetHookOfGoneWindow(Attached.trayOwnerHook);
   StopAttachTimer();
   Attached.player.handle = FindMainWindow();
   Attached.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);

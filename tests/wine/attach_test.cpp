@@ -343,3 +343,96 @@ TEST_F(AttachTest, ASecondAttachWithoutDetachLeaksNoMenuAndHooksOnce) {
   EXPECT_FALSE(IsMenu(second));
   EXPECT_EQ(GetWindowLongW(windows.main, GWL_EXSTYLE), playersStyle);
 }
+
+namespace {
+
+// What the plug-in's hooks may do once detached: pass each message on, nothing more.
+// A right-click in the strip would open its menu, 7001 would put the window on top
+// and save it, the tray's mouse message would set the tooltip, a short window would
+// change the mode.
+void ExpectOnlyPassedOn(const testhost::HostWindows& windows, LONG playersStyle, const std::string& settings) {
+  testhost::ClearHostMessages();
+  testhost::ClearRecordedCalls();
+  SendMessageW(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 0));
+  SendMessageW(windows.main, WM_COMMAND, 7001, 0);
+  SendMessageW(windows.main, WM_SIZE, SIZE_RESTORED, MAKELPARAM(600, 40));
+  SendMessageW(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
+  testhost::PumpMessages(OneTickMs);
+  EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_RBUTTONDOWN), 1u);
+  EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_COMMAND), 1u);
+  EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_SIZE), 1u);
+  EXPECT_EQ(testhost::CountHostMessages(windows.trayOwner, testhost::TrayCallbackMessage), 1u);
+  EXPECT_EQ(GetWindowLongW(windows.main, GWL_EXSTYLE), playersStyle);
+  EXPECT_TRUE(testhost::TrayCalls().empty());
+  EXPECT_TRUE(testhost::MessageBoxCalls().empty());
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), settings);
+}
+
+bool PluginStaysLoaded() {
+  return GetModuleHandleA((testhost::PluginsFolder() + testhost::PluginFileName).c_str()) != nullptr;
+}
+
+}  // namespace
+
+// The system may refuse to put the player's procedure back (the sweep of failures
+// makes it refuse): the window then still calls the plug-in's hook, which must stay in
+// memory and only pass messages on.
+TEST_F(AttachTest, AProcedureThatCannotBeGivenBackKeepsTheModuleAndOnlyPassesOn) {
+  const LONG playersStyle = GetWindowLongW(windows.main, GWL_EXSTYLE);
+  AttachPlugin();
+  testhost::FailSettingWindowProcedure(true);
+  StopAndUnload();
+  testhost::FailSettingWindowProcedure(false);
+  ASSERT_FALSE(HasPlayersOwnProcedure(windows.main)) << "the procedure was given back after all";
+  ASSERT_FALSE(HasPlayersOwnProcedure(windows.trayOwner));
+  EXPECT_TRUE(PluginStaysLoaded());
+  ExpectOnlyPassedOn(windows, playersStyle, ReadFileBytes(SettingsFile()));
+}
+
+// The same refusal when the player frees the module without its clean-up: the hooks
+// are taken off from the module's unload notice.
+TEST_F(AttachTest, AProcedureThatCannotBeGivenBackAtAnUnloadWithoutCleanupKeepsTheModule) {
+  const LONG playersStyle = GetWindowLongW(windows.main, GWL_EXSTYLE);
+  AttachPlugin();
+  testhost::FailSettingWindowProcedure(true);
+  host.Unload();
+  testhost::FailSettingWindowProcedure(false);
+  ASSERT_FALSE(HasPlayersOwnProcedure(windows.main)) << "the procedure was given back after all";
+  EXPECT_TRUE(PluginStaysLoaded());
+  ExpectOnlyPassedOn(windows, playersStyle, ReadFileBytes(SettingsFile()));
+}
+
+namespace {
+
+// The player's own subclass, installed over the plug-in's hook.
+WNDPROC procedureBelowPlayersSubclass = nullptr;
+int playersSubclassMessages = 0;
+
+LRESULT CALLBACK PlayersSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  ++playersSubclassMessages;
+  return CallWindowProcW(procedureBelowPlayersSubclass, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// Putting the player's procedure back would cut out a subclass the player installed
+// after the plug-in: the plug-in's hook stays below it, passing messages on.
+TEST_F(AttachTest, DetachLeavesASubclassInstalledAboveTheHookInTheChain) {
+  const LONG playersStyle = GetWindowLongW(windows.main, GWL_EXSTYLE);
+  AttachPlugin();
+  const LONG_PTR players = reinterpret_cast<LONG_PTR>(PlayersSubclassProc);
+  procedureBelowPlayersSubclass = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(windows.main, GWLP_WNDPROC, players));
+  ASSERT_NE(procedureBelowPlayersSubclass, nullptr);
+  StopAndUnload();
+  EXPECT_EQ(GetWindowLongPtrW(windows.main, GWLP_WNDPROC), players) << "the player's subclass was cut out";
+  EXPECT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
+  EXPECT_TRUE(PluginStaysLoaded());
+
+  playersSubclassMessages = 0;
+  ExpectOnlyPassedOn(windows, playersStyle, ReadFileBytes(SettingsFile()));
+  EXPECT_GE(playersSubclassMessages, 3);
+
+  // The player takes its subclass off again: the window calls the hook directly.
+  SetWindowLongPtrW(windows.main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedureBelowPlayersSubclass));
+  ExpectOnlyPassedOn(windows, playersStyle, ReadFileBytes(SettingsFile()));
+}

@@ -54,6 +54,7 @@ class PluginTest : public ::testing::Test {
     testhost::RemoveUserSettings();
     testhost::FailCreatePopupMenu(false);
     testhost::FailTextConversion(false);
+    testhost::FailSettingWindowProcedure(false);
     testhost::AnswerSystemWindowsVersion();
     ASSERT_TRUE(testhost::CreateHostWindows(windows));
     ASSERT_TRUE(host.Load()) << host.LastError();
