@@ -21,6 +21,7 @@ constexpr size_t AnsiBytesPerWideChar = 2;
 constexpr char CrLf[] = "\r\n";
 constexpr size_t CrLfLength = sizeof CrLf - 1;
 constexpr char OldSuffix[] = ".old";
+constexpr char NewSuffix[] = ".pemblark-new";
 
 // Fixed buffers: a play allocates nothing.
 char AnsiBytes[OutputFileLimit];
@@ -29,6 +30,7 @@ char Utf8Bytes[Utf8ByteOrderMarkLength + Utf8BytesPerAnsiByte * OutputFileLimit]
 char AnsiText[AnsiBytesPerWideChar * Utf8TextLimit + 1];
 char HistoryLine[Utf8ByteOrderMarkLength + Utf8BytesPerAnsiByte * OutputFileLimit + CrLfLength];
 char OldHistoryPath[OutputPathSize + sizeof OldSuffix];
+char NewFilePath[OutputPathSize + sizeof NewSuffix];
 
 // The UTF-8 form of the ANSI bytes, byte-order mark first when asked for, cut to the
 // limit on a character's boundary; 0 when it cannot be made whole.
@@ -82,6 +84,35 @@ bool MoveHistoryAside(const char* path) {
   return MoveFileExA(path, OldHistoryPath, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// Writes the bytes and closes the file; false when any part fails. Binary mode: the
+// bytes are final. The file is opened shared for reading and writing,
+// and never kept open.
+bool WriteWholeFile(FILE* file, const char* bytes, size_t length) {
+  const bool written = length == 0 || fwrite(bytes, 1, length, file) == length;
+  // The buffered bytes reach the file at the close, which can fail too (a full disk).
+  return fclose(file) == 0 && written;
+}
+
+enum class NewFile { Replaced, WriteFailed, Unusable };
+
+// The bytes go to a new file beside the old one, which then takes its place, so that
+// a failed write leaves the old bytes whole.
+NewFile ReplaceWithNewFile(const char* path, const char* bytes, size_t length) {
+  const size_t pathLength = strlen(path);
+  if (pathLength + sizeof NewSuffix > sizeof NewFilePath) return NewFile::Unusable;
+  memcpy(NewFilePath, path, pathLength);
+  memcpy(NewFilePath + pathLength, NewSuffix, sizeof NewSuffix);
+  FILE* file = fopen(NewFilePath, "wb");
+  if (file == nullptr) return NewFile::Unusable;
+  if (!WriteWholeFile(file, bytes, length)) {
+    DeleteFileA(NewFilePath);
+    return NewFile::WriteFailed;
+  }
+  if (MoveFileExA(NewFilePath, path, MOVEFILE_REPLACE_EXISTING) != 0) return NewFile::Replaced;
+  DeleteFileA(NewFilePath);
+  return NewFile::Unusable;
+}
+
 }  // namespace
 
 bool BuildOutputBytesFromUtf8(const char* text, OutputEncoding encoding, const char** bytes, size_t* length) {
@@ -129,12 +160,13 @@ void ReplaceOutputFile(const char* path, const char* text, OutputEncoding encodi
 }
 
 void ReplaceOutputFileBytes(const char* path, const char* bytes, size_t length) {
-  // Binary mode: the bytes are final. The file is opened shared for reading and
-  // writing, and never kept open.
+  if (ReplaceWithNewFile(path, bytes, length) != NewFile::Unusable) return;
+  // No file beside it could take its place: an overlay reads the file through a handle
+  // that does not share deletion, so the file cannot be replaced while it is open, or
+  // the folder takes no new file. The file is then written in place, as a reader that
+  // shares writing lets it be, and a write that fails there leaves the file cut.
   FILE* file = fopen(path, "wb");
-  if (file == nullptr) return;
-  if (length > 0) fwrite(bytes, 1, length, file);
-  fclose(file);
+  if (file != nullptr) WriteWholeFile(file, bytes, length);
 }
 
 void AppendOutputLine(const char* path, const char* bytes, size_t length, bool byteOrderMarkIfNew) {

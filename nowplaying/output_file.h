@@ -31,7 +31,10 @@ bool BuildOutputBytesFromUtf8(const char* text, OutputEncoding encoding, const c
 bool AnsiTextToUtf8(const char* ansi, char* destination, size_t size);
 
 // Replaces the file at `path` with the bytes of `text`; an empty text empties the
-// file. A file that cannot be opened is left alone.
+// file. A file that cannot be opened is left alone. The bytes are written to
+// <path>.pemblark-new, which then replaces the file, so a failed write leaves the old
+// bytes; where the file cannot be replaced (a reader holds it open without sharing
+// deletion) it is written in place.
 void ReplaceOutputFile(const char* path, const char* text, OutputEncoding encoding);
 void ReplaceOutputFileBytes(const char* path, const char* bytes, size_t length);
 

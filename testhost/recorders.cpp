@@ -1,6 +1,8 @@
 #include "testhost/recorders.h"
 
 #include <commdlg.h>
+#include <errno.h>
+#include <stdio.h>
 #include <shellapi.h>
 #include <string.h>
 
@@ -23,6 +25,7 @@ bool realSaveFileDialog = false;
 bool popupMenusFail = false;
 bool textConversionFails = false;
 bool settingWindowProcedureFails = false;
+bool fileWritesFail = false;
 bool systemVersion = true;
 RTL_OSVERSIONINFOW versionAnswer;
 int versionCalls = 0;
@@ -86,6 +89,13 @@ LONG_PTR WINAPI SetWindowLongPtrAOrFail(HWND window, int index, LONG_PTR value) 
 }
 #endif
 
+size_t __cdecl FwriteOrFail(const void* buffer, size_t size, size_t count, FILE* file) {
+  if (!fileWritesFail) return fwrite(buffer, size, count, file);
+  const size_t written = fwrite(buffer, size, count / 2, file);
+  errno = ENOSPC;
+  return written;
+}
+
 int WINAPI MultiByteToWideCharOrFail(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide, int wideSize) {
   if (!textConversionFails) return MultiByteToWideChar(codePage, flags, text, length, wide, wideSize);
   SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -120,6 +130,7 @@ void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "user32.dll", "SetWindowLongPtrA", Address(SetWindowLongPtrAOrFail));
 #endif
   ReplaceImport(module, "kernel32.dll", "MultiByteToWideChar", Address(MultiByteToWideCharOrFail));
+  ReplaceImport(module, "msvcrt.dll", "fwrite", Address(FwriteOrFail));
   ReplaceImport(module, "ntdll.dll", "RtlGetVersion", Address(AnswerRtlGetVersion));
   versionCalls = 0;
   ReplaceImport(module, "shell32.dll", "Shell_NotifyIconA", Address(RecordNotifyIcon));
@@ -145,6 +156,7 @@ void ClearRecordedCalls() {
 
 void FailCreatePopupMenu(bool fail) { popupMenusFail = fail; }
 void FailTextConversion(bool fail) { textConversionFails = fail; }
+void FailFileWrites(bool fail) { fileWritesFail = fail; }
 void FailSettingWindowProcedure(bool fail) { settingWindowProcedureFails = fail; }
 
 void AnswerWindowsVersion(DWORD major, DWORD minor, DWORD build) {

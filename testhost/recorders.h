@@ -60,6 +60,9 @@ void FailCreatePopupMenu(bool fail);
 // Makes the module's SetWindowLongPtr (A and W; SetWindowLong on 32-bit Windows) fail
 // when it sets a window procedure, as for a window the system will not let it change.
 void FailSettingWindowProcedure(bool fail);
+// Makes the module's fwrite write only the first half of what it is given, as on a
+// full disk.
+void FailFileWrites(bool fail);
 // Makes the module's MultiByteToWideChar fail, as on a text the code page cannot map.
 void FailTextConversion(bool fail);
 

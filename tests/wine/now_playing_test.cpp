@@ -152,6 +152,42 @@ TEST_F(NowPlayingTest, UnwritablePathWritesNothingAndTheNextPlayRecovers) {
   EXPECT_TRUE(testhost::MessageBoxCalls().empty());
 }
 
+// A write that fails part way (a full disk) must not leave a cut file for the overlay
+// to show: the file keeps what the last whole write put there.
+TEST_F(NowPlayingTest, AWriteThatFailsLeavesTheFileAsItWas) {
+  Configure(1);
+  AttachPlugin();
+  PlayTrack("first song", "", "");
+  ASSERT_EQ(ReadFileBytes(path), "First Song\r\n\r\n");
+  testhost::FailFileWrites(true);
+  PlayTrack("a second song with a longer name", "an artist", "an album");
+  EXPECT_EQ(ReadFileBytes(path), "First Song\r\n\r\n");
+  testhost::FailFileWrites(false);
+  EXPECT_FALSE(FileExists(path + ".pemblark-new")) << "the new file was left behind";
+  PlayTrack("third song", "", "");
+  EXPECT_EQ(ReadFileBytes(path), "Third Song\r\n\r\n");
+}
+
+// An overlay that holds the file open, without sharing its deletion, keeps it from
+// being replaced (Wine refuses while any handle is open): the file is then written in
+// place, as the reader's own handle shows.
+TEST_F(NowPlayingTest, AFileHeldOpenByAReaderIsWrittenInPlace) {
+  Configure(1);
+  AttachPlugin();
+  PlayTrack("old", "", "");
+  HANDLE reader =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  PlayTrack("new", "", "");
+  char seen[32] = {};
+  DWORD read = 0;
+  ReadFile(reader, seen, sizeof seen - 1, &read, nullptr);
+  CloseHandle(reader);
+  EXPECT_EQ(std::string(seen, read), "New\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "New\r\n\r\n");
+  EXPECT_FALSE(FileExists(path + ".pemblark-new")) << "the new file was left behind";
+}
+
 namespace {
 
 // "café" by "the band" on "songs", as cleaned: é is 0xE9 in code page 1252.

@@ -55,6 +55,7 @@ class PluginTest : public ::testing::Test {
     testhost::FailCreatePopupMenu(false);
     testhost::FailTextConversion(false);
     testhost::FailSettingWindowProcedure(false);
+    testhost::FailFileWrites(false);
     testhost::AnswerSystemWindowsVersion();
     ASSERT_TRUE(testhost::CreateHostWindows(windows));
     ASSERT_TRUE(host.Load()) << host.LastError();
