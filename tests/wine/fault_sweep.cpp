@@ -52,6 +52,9 @@ constexpr int OptionsSave = 1009;
 constexpr UINT OptionsCommand = 8001;
 constexpr UINT AboutCommand = 9001;
 constexpr int MiniOuterHeight = 60;
+constexpr UINT NormalAlwaysOnTopCommand = 7001;
+constexpr UINT MiniAlwaysOnTopCommand = 6001;
+constexpr UINT MenuOfPopupMessage = 0x01E1;  // MN_GETHMENU
 
 std::string Folder() { return testhost::ProgramFolder(); }
 std::string NowPlayingPath() { return Folder() + "sweep-nowplaying.txt"; }
@@ -293,11 +296,30 @@ bool BoxAllowed(const testhost::MessageBoxCall& box, const std::string& failing)
 
 bool Hooked(const testhost::HostWindows& windows) { return !testhost::HasPlayersOwnProcedure(windows.main); }
 
-// A right-click on the top strip, and the keys that choose the menu's first check item.
-void ToggleFromMenu(const testhost::HostWindows& windows) {
+// A right-click on the top strip, and the keys that choose the item `id` of the menu
+// (Esc when the menu lacks it): by the item, not its place, since a failed call may
+// have left an item out.
+void ToggleFromMenu(const testhost::HostWindows& windows, UINT id) {
   testhost::WatchForPopupMenu(
-      [](HWND popup) {
-        for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) PostMessageA(popup, WM_KEYDOWN, key, 0);
+      [id](HWND popup) {
+        testhost::OpenedMenu menu = testhost::DescribeMenu(
+            reinterpret_cast<HMENU>(SendMessageA(popup, MenuOfPopupMessage, 0, 0)));
+        int downs = 0;
+        bool found = false;
+        for (const testhost::MenuItem& item : menu.items) {
+          if (item.separator) continue;
+          ++downs;
+          if (item.id == id) {
+            found = true;
+            break;
+          }
+        }
+        if (!found) {
+          PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+          return;
+        }
+        for (int i = 0; i < downs; ++i) PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
       },
       testhost::AfterShown::LeaveOpen);
   testhost::ClearHostMessages();
@@ -412,12 +434,12 @@ int RunOnce(const std::string& failing, int call) {
   step("play 2", [&] { host.Play(&tracks[1]); });
   step("play 3", [&] { host.Play(&tracks[2]); });
   step("stop", [&] { host.SendVisual(HostCode::Stop, nullptr); });
-  step("menu toggle, normal mode", [&] { ToggleFromMenu(windows); });
+  step("menu toggle, normal mode", [&] { ToggleFromMenu(windows, NormalAlwaysOnTopCommand); });
   step("resize to the mini player", [&] {
     Resize(windows, MiniOuterHeight);
     testhost::PumpMessages(20);
   });
-  step("menu toggle, mini mode", [&] { ToggleFromMenu(windows); });
+  step("menu toggle, mini mode", [&] { ToggleFromMenu(windows, MiniAlwaysOnTopCommand); });
   step("resize to the normal window", [&] {
     Resize(windows, testhost::NormalHeight);
     testhost::PumpMessages(20);
@@ -459,11 +481,12 @@ int RunOnce(const std::string& failing, int call) {
     if (after.visible != before[i].visible) broke.push_back("the " + name + "'s visibility differs from before load");
     if (after.alpha != before[i].alpha) broke.push_back("the " + name + "'s opacity differs from before load");
   }
+  // A menu or brush whose own release was refused cannot but stay: the system kept it.
   for (HMENU menu : testhost::MenusMade()) {
-    if (IsMenu(menu)) broke.push_back("a menu of the plug-in was left");
+    if (IsMenu(menu) && failing != "DestroyMenu") broke.push_back("a menu of the plug-in was left");
   }
   for (HBRUSH brush : testhost::BrushesMade()) {
-    if (GetObjectType(brush) != 0) broke.push_back("a brush of the plug-in was left");
+    if (GetObjectType(brush) != 0 && failing != "DeleteObject") broke.push_back("a brush of the plug-in was left");
   }
   for (HWND window : ThreadWindows()) {
     if (windowsBefore.count(window) == 0) broke.push_back("a window of class " + ClassOf(window) + " was left");
