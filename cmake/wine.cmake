@@ -189,3 +189,15 @@ set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLAR
                      PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 120)
 # Each runs the setup program several times over.
 set_tests_properties(${PEMBLARK_SETUP_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 600)
+
+# The fault sweep: every failable call of the plug-in made to fail, one per run, each
+# run a process of its own. x86-64 only (its wrappers take that one calling
+# convention); it takes a few minutes here.
+add_executable(pemblark_fault_sweep tests/wine/fault_sweep.cpp testhost/fault_injector.cpp)
+pemblark_strict(pemblark_fault_sweep)
+target_link_libraries(pemblark_fault_sweep PRIVATE pemblark_testhost)
+add_dependencies(pemblark_fault_sweep pemblark_plugin_under_test)
+set_target_properties(pemblark_fault_sweep PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+add_test(NAME fault_sweep COMMAND pemblark_fault_sweep Z:${CMAKE_SOURCE_DIR}/tests/wine/fault_sweep_known.txt
+         WORKING_DIRECTORY ${PEMBLARK_BIN})
+set_tests_properties(fault_sweep PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 900)

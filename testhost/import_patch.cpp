@@ -19,15 +19,33 @@ void* WriteThunk(IMAGE_THUNK_DATA* thunk, void* replacement) {
   return previous;
 }
 
-}  // namespace
-
-void* ReplaceImport(HMODULE module, const char* dll, const char* function, void* replacement) {
+IMAGE_IMPORT_DESCRIPTOR* FirstImport(HMODULE module) {
   IMAGE_DOS_HEADER* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(module);
   IMAGE_NT_HEADERS* nt = At<IMAGE_NT_HEADERS>(module, dos->e_lfanew);
   IMAGE_DATA_DIRECTORY directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   if (directory.VirtualAddress == 0) return nullptr;
-  for (IMAGE_IMPORT_DESCRIPTOR* import = At<IMAGE_IMPORT_DESCRIPTOR>(module, directory.VirtualAddress);
-       import->Name != 0; ++import) {
+  return At<IMAGE_IMPORT_DESCRIPTOR>(module, directory.VirtualAddress);
+}
+
+}  // namespace
+
+std::vector<ImportedFunction> ListImports(HMODULE module) {
+  std::vector<ImportedFunction> imports;
+  IMAGE_IMPORT_DESCRIPTOR* import = FirstImport(module);
+  for (; import != nullptr && import->Name != 0; ++import) {
+    for (IMAGE_THUNK_DATA* names = At<IMAGE_THUNK_DATA>(module, import->OriginalFirstThunk);
+         names->u1.AddressOfData != 0; ++names) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      IMAGE_IMPORT_BY_NAME* byName = At<IMAGE_IMPORT_BY_NAME>(module, static_cast<DWORD>(names->u1.AddressOfData));
+      imports.push_back(ImportedFunction{At<char>(module, import->Name), reinterpret_cast<const char*>(byName->Name)});
+    }
+  }
+  return imports;
+}
+
+void* ReplaceImport(HMODULE module, const char* dll, const char* function, void* replacement) {
+  IMAGE_IMPORT_DESCRIPTOR* import = FirstImport(module);
+  for (; import != nullptr && import->Name != 0; ++import) {
     if (_stricmp(At<char>(module, import->Name), dll) != 0) continue;
     IMAGE_THUNK_DATA* names = At<IMAGE_THUNK_DATA>(module, import->OriginalFirstThunk);
     IMAGE_THUNK_DATA* addresses = At<IMAGE_THUNK_DATA>(module, import->FirstThunk);

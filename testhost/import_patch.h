@@ -5,7 +5,18 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace testhost {
+
+struct ImportedFunction {
+  std::string dll;
+  std::string function;
+};
+
+// Every function the module imports by name, in the order of its import table.
+std::vector<ImportedFunction> ListImports(HMODULE module);
 
 // Points the module's import of `function` from `dll` at `replacement`; returns the
 // address it had, or null when the module does not import it.
