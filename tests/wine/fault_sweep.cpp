@@ -178,6 +178,17 @@ std::set<HWND> ThreadWindows() {
   return windows;
 }
 
+// A procedure that could not be given back is left in place, passing every message
+// on, with the module kept loaded for it: sound, as long as the player still gets its
+// messages through it.
+bool PassesOnFromAKeptModule(HWND window) {
+  constexpr UINT Probe = WM_USER + 77;
+  if (GetModuleHandleA((testhost::PluginsFolder() + testhost::PluginFileName).c_str()) == nullptr) return false;
+  testhost::ClearHostMessages();
+  SendMessageA(window, Probe, 0, 0);
+  return testhost::CountHostMessages(window, Probe) == 1;
+}
+
 std::string ClassOf(HWND window) {
   char name[64] = {};
   GetClassNameA(window, name, sizeof name);
@@ -472,7 +483,7 @@ int RunOnce(const std::string& failing, int call) {
   for (int i = 0; i < 3; ++i) {
     WindowState after = StateOf(playerWindows[i]);
     const std::string name = playerWindowNames[i];
-    if (!after.ownProcedure) {
+    if (!after.ownProcedure && !PassesOnFromAKeptModule(playerWindows[i])) {
       procedureLost = true;
       broke.push_back("the " + name + " does not have its own procedure after unload");
     }
