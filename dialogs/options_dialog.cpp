@@ -36,6 +36,9 @@ static_assert(FirstSaveFileRecordSize == 76, "the first save-file record is 76 b
 #endif
 
 const WindowMode BothModes[] = {WindowMode::Mini, WindowMode::Normal};
+// What a dialog that could not show the settings ends with: the same as a dialog that
+// could not be made, so nothing is applied after it.
+constexpr INT_PTR EndedUnshown = 0;
 
 // The controls of one mode's options.
 struct ModeControls {
@@ -76,7 +79,9 @@ const CheckBoxSetting CheckBoxSettings[] = {
     {IDC_NORMAL_SHOW_IN_TASK, SettingsSection::NormalMode, SettingsKey::ShowInTask},
 };
 
-void Check(HWND dialog, int control, bool on) { CheckDlgButton(dialog, control, on ? BST_CHECKED : BST_UNCHECKED); }
+bool Check(HWND dialog, int control, bool on) {
+  return CheckDlgButton(dialog, control, on ? BST_CHECKED : BST_UNCHECKED) != FALSE;
+}
 
 bool IsChecked(HWND dialog, int control) { return IsDlgButtonChecked(dialog, control) == BST_CHECKED; }
 
@@ -106,40 +111,55 @@ void WriteSliderPosition(HWND slider, const char* section) {
   WriteSetting(section, SettingsKey::Opacity, value);
 }
 
-void ShowModeSettings(HWND dialog, WindowMode mode) {
+bool ShowModeSettings(HWND dialog, WindowMode mode) {
   const ModeSettings& settings = SettingsOf(mode);
   const ModeControls& controls = ControlsOf[IndexOf(mode)];
-  Check(dialog, controls.alwaysOnTop, settings.AlwaysOnTop);
-  Check(dialog, controls.hideOnMin, settings.HideOnMin);
-  Check(dialog, controls.showInTask, settings.ShowInTask);
+  return Check(dialog, controls.alwaysOnTop, settings.AlwaysOnTop) &&
+         Check(dialog, controls.hideOnMin, settings.HideOnMin) && Check(dialog, controls.showInTask, settings.ShowInTask);
 }
 
 // The preview needs the layered bit; a window that has it must also have its
 // opacity set, or it is not drawn at all while the dialog is open.
 void PrepareOpacityPreview() {
   const ModeSettings& current = SettingsOf(Session.mode);
-  if (current.Opacity != OpacityMaximum) return;
-  WindowOps->SetExStyle(Session.player, WindowOps->GetExStyle(Session.player) | ExStyle::Layered);
+  uint32_t style = 0;
+  if (current.Opacity != OpacityMaximum || !WindowOps->GetExStyle(Session.player, &style)) return;
+  WindowOps->SetExStyle(Session.player, style | ExStyle::Layered);
   WindowOps->SetOpacity(Session.player, static_cast<uint8_t>(current.Opacity & 0xFF));
 }
 
 // Output 1 as loaded; after the Outputs dialog too, so that Save stores no stale value.
-void ShowOutputOne(HWND dialog) {
+bool ShowOutputOne(HWND dialog) {
   const OutputSettingsRecord& output = Settings.outputs[0];
-  Check(dialog, IDC_WRITE_ENABLE, output.WriteEnabled);
+  if (!Check(dialog, IDC_WRITE_ENABLE, output.WriteEnabled)) return false;
   EnablePathControls(dialog, output.WriteEnabled);
   SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, output.OutputPath);
+  return true;
 }
 
-INT_PTR OnInitDialog(HWND dialog) {
-  CenterOverOwner(dialog, Session.player);
+// Save stores what the controls show, so every setting must be shown: a control the
+// system failed to set would store a value the user never chose.
+bool ShowSettings(HWND dialog) {
   for (WindowMode mode : BothModes) Session.sliders[IndexOf(mode)] = GetDlgItem(dialog, ControlsOf[IndexOf(mode)].opacity);
+  for (HWND slider : Session.sliders) {
+    if (slider == nullptr) return false;
+  }
   for (WindowMode mode : BothModes) {
     ConfigureOpacitySlider(Session.sliders[IndexOf(mode)]);
     SetSliderPosition(Session.sliders[IndexOf(mode)], SettingsOf(mode).Opacity);
   }
-  for (WindowMode mode : BothModes) ShowModeSettings(dialog, mode);
-  ShowOutputOne(dialog);
+  for (WindowMode mode : BothModes) {
+    if (!ShowModeSettings(dialog, mode)) return false;
+  }
+  return ShowOutputOne(dialog);
+}
+
+INT_PTR OnInitDialog(HWND dialog) {
+  CenterOverOwner(dialog, Session.player);
+  if (!ShowSettings(dialog)) {
+    EndDialog(dialog, EndedUnshown);
+    return TRUE;
+  }
   EnableWindow(CurrentModeSlider(), TRUE);
   PrepareOpacityPreview();
   return TRUE;
@@ -162,7 +182,7 @@ void OnBrowse(HWND dialog) {
 }
 
 void OnOutputs(HWND dialog) {
-  if (OpenOutputsDialog(dialog)) ShowOutputOne(dialog);
+  if (OpenOutputsDialog(dialog) && !ShowOutputOne(dialog)) OnCancel(dialog);
 }
 
 void OnDefaults(HWND dialog) {

@@ -197,9 +197,15 @@ void AppendOutputLine(const char* path, const char* bytes, size_t length, bool b
   used += length;
   memcpy(HistoryLine + used, CrLf, CrLfLength);
   used += CrLfLength;
-  DWORD written = 0;
-  if (SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER) {
-    WriteFile(file, HistoryLine, static_cast<DWORD>(used), &written, nullptr);
+  const DWORD end = SetFilePointer(file, 0, nullptr, FILE_END);
+  if (end != INVALID_SET_FILE_POINTER) {
+    DWORD written = 0;
+    if (!WriteFile(file, HistoryLine, static_cast<DWORD>(used), &written, nullptr) || written != used) {
+      // Part of a line (a full disk) would join the next one: the history is cut back
+      // to its lines before this one.
+      SetFilePointer(file, static_cast<LONG>(end), nullptr, FILE_BEGIN);
+      SetEndOfFile(file);
+    }
   }
   CloseHandle(file);
 }

@@ -41,5 +41,6 @@ void ReplaceOutputFileBytes(const char* path, const char* bytes, size_t length);
 // Adds the bytes and CR LF at the end of the file at `path`, creating it, with the
 // UTF-8 byte-order mark first when asked for and the file is new or empty. Past
 // HistoryFileLimit the file is renamed to <path>.old (replacing one there) and a new
-// one begins with the line. A file that cannot be opened or renamed is left alone.
+// one begins with the line. A file that cannot be opened or renamed is left alone;
+// a line that cannot be written whole leaves none of it.
 void AppendOutputLine(const char* path, const char* bytes, size_t length, bool byteOrderMarkIfNew);

@@ -26,7 +26,8 @@ constexpr uint32_t Layered = 0x00080000;
 struct HostWindowOps {
   // The outer rectangle in screen pixels; false when it cannot be read.
   bool (*GetWindowRect)(WindowHandle window, WindowRect* rect);
-  uint32_t (*GetExStyle)(WindowHandle window);
+  // False when the style cannot be read (a style of 0 is a style).
+  bool (*GetExStyle)(WindowHandle window, uint32_t* style);
   void (*SetExStyle)(WindowHandle window, uint32_t style);
   // ShowWindow with SW_SHOW or SW_HIDE.
   void (*Show)(WindowHandle window, bool shown);

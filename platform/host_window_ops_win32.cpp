@@ -16,7 +16,14 @@ bool Win32GetWindowRect(WindowHandle window, WindowRect* rect) {
   return true;
 }
 
-uint32_t Win32GetExStyle(WindowHandle window) { return static_cast<uint32_t>(GetWindowLongA(window, GWL_EXSTYLE)); }
+// GetWindowLong answers 0 both for a failure and for a style of 0: only the error
+// tells them apart.
+bool Win32GetExStyle(WindowHandle window, uint32_t* style) {
+  SetLastError(ERROR_SUCCESS);
+  const LONG read = GetWindowLongA(window, GWL_EXSTYLE);
+  *style = static_cast<uint32_t>(read);
+  return read != 0 || GetLastError() == ERROR_SUCCESS;
+}
 
 void Win32SetExStyle(WindowHandle window, uint32_t style) {
   SetWindowLongA(window, GWL_EXSTYLE, static_cast<LONG>(style));

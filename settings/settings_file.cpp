@@ -51,23 +51,27 @@ bool OpensForWriting(const char* path) {
   return true;
 }
 
-// The bytes moved down by DropByteOrderMark, a block at a time: nothing on the heap.
+// The bytes copied or moved by DropByteOrderMark, a block at a time: nothing on the heap.
 char MoveBlock[4096];
+constexpr char NewFileSuffix[] = ".pemblark-new";
+char NewSettingsPath[SettingsPathSize + sizeof NewFileSuffix];
 
-// Windows' profile functions do not skip a UTF-8 byte-order mark (as an editor that
-// saves UTF-8 puts it there): the section on the first line would be lost behind it.
-// Removes the mark from the file, moving every other byte down unchanged. A file
-// without the mark, or one that cannot be written, is left as it is.
-void DropByteOrderMark(const char* path) {
+bool StartsWithByteOrderMark(HANDLE file) {
+  char start[Utf8ByteOrderMarkLength];
+  DWORD read = 0;
+  return ReadFile(file, start, sizeof start, &read, nullptr) && read == sizeof start &&
+         memcmp(start, Utf8ByteOrderMark, sizeof start) == 0;
+}
+
+// Moves every byte after the mark down over it, in the file itself.
+void DropMarkInPlace(const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
-  char start[Utf8ByteOrderMarkLength];
-  DWORD read = 0;
-  if (ReadFile(file, start, sizeof start, &read, nullptr) && read == sizeof start &&
-      memcmp(start, Utf8ByteOrderMark, sizeof start) == 0) {
+  if (StartsWithByteOrderMark(file)) {
     LONG to = 0;
     LONG from = static_cast<LONG>(Utf8ByteOrderMarkLength);
+    DWORD read = 0;
     for (;;) {
       SetFilePointer(file, from, nullptr, FILE_BEGIN);
       if (!ReadFile(file, MoveBlock, sizeof MoveBlock, &read, nullptr) || read == 0) break;
@@ -81,6 +85,64 @@ void DropByteOrderMark(const char* path) {
     SetEndOfFile(file);
   }
   CloseHandle(file);
+}
+
+// Copies the rest of `from` to `to`; false when a read or a write fails.
+bool CopyRest(HANDLE from, HANDLE to) {
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(from, MoveBlock, sizeof MoveBlock, &read, nullptr)) return false;
+    if (read == 0) return true;
+    DWORD written = 0;
+    if (!WriteFile(to, MoveBlock, read, &written, nullptr) || written != read) return false;
+  }
+}
+
+enum class MarkDrop { NoMark, Dropped, Failed, NoNewFile };
+
+// The bytes after the mark go to a new file beside the old one, which then takes its
+// place, so that a failure part way leaves the file as it was.
+MarkDrop DropMarkThroughNewFile(const char* path) {
+  // Opened for writing too: a file the plug-in may not write keeps its mark.
+  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return MarkDrop::Failed;
+  if (!StartsWithByteOrderMark(file)) {
+    CloseHandle(file);
+    return MarkDrop::NoMark;
+  }
+  const size_t pathLength = strlen(path);
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (pathLength + sizeof NewFileSuffix <= sizeof NewSettingsPath) {
+    memcpy(NewSettingsPath, path, pathLength);
+    memcpy(NewSettingsPath + pathLength, NewFileSuffix, sizeof NewFileSuffix);
+    copy = CreateFileA(NewSettingsPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (copy == INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return MarkDrop::NoNewFile;
+  }
+  const bool copied = CopyRest(file, copy);
+  const bool closed = CloseHandle(copy) != FALSE;
+  CloseHandle(file);
+  if (!copied || !closed) {
+    DeleteFileA(NewSettingsPath);
+    return MarkDrop::Failed;
+  }
+  if (MoveFileExA(NewSettingsPath, path, MOVEFILE_REPLACE_EXISTING)) return MarkDrop::Dropped;
+  DeleteFileA(NewSettingsPath);
+  return MarkDrop::NoNewFile;
+}
+
+// Windows' profile functions do not skip a UTF-8 byte-order mark (as an editor that
+// saves UTF-8 puts it there): the section on the first line would be lost behind it.
+// Removes the mark from the file, leaving every other byte unchanged. A file without
+// the mark, or one that cannot be written, is left as it is. Where no new file can
+// take the file's place (the folder takes no new file, or a reader holds the file),
+// the bytes are moved down in the file itself, and a write that fails there leaves
+// it cut.
+void DropByteOrderMark(const char* path) {
+  if (DropMarkThroughNewFile(path) == MarkDrop::NoNewFile) DropMarkInPlace(path);
 }
 
 // Joins the parts into `path`; false, with `path` empty, when they do not fit.

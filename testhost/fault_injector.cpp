@@ -280,6 +280,7 @@ struct Exclusion {
 
 const Exclusion Exclusions[] = {
     {"GetLastError", "reads the thread's error code; cannot fail"},
+    {"SetLastError", "sets the thread's error code; returns nothing"},
     {"GetLocalTime", "returns nothing; cannot fail"},
     {"Sleep", "returns nothing; cannot fail"},
     {"InitializeCriticalSection", "C runtime's lock; returns nothing"},

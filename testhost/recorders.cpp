@@ -26,6 +26,9 @@ bool popupMenusFail = false;
 bool textConversionFails = false;
 bool settingWindowProcedureFails = false;
 bool fileWritesFail = false;
+bool killingTimersFails = false;
+int failingCheckBox = 0;
+int missingControl = 0;
 bool systemVersion = true;
 RTL_OSVERSIONINFOW versionAnswer;
 int versionCalls = 0;
@@ -89,6 +92,32 @@ LONG_PTR WINAPI SetWindowLongPtrAOrFail(HWND window, int index, LONG_PTR value) 
 }
 #endif
 
+BOOL WINAPI KillTimerOrFail(HWND window, UINT_PTR id) {
+  if (!killingTimersFails) return KillTimer(window, id);
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+BOOL WINAPI CheckDlgButtonOrFail(HWND dialog, int control, UINT state) {
+  if (control != failingCheckBox) return CheckDlgButton(dialog, control, state);
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return FALSE;
+}
+
+HWND WINAPI GetDlgItemOrFail(HWND dialog, int control) {
+  if (control != missingControl) return GetDlgItem(dialog, control);
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return nullptr;
+}
+
+// Half the bytes reach the file, as on a disk that fills up during the write.
+BOOL WINAPI WriteFileOrFail(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (!fileWritesFail) return WriteFile(file, buffer, size, written, overlapped);
+  WriteFile(file, buffer, size / 2, written, overlapped);
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
 size_t __cdecl FwriteOrFail(const void* buffer, size_t size, size_t count, FILE* file) {
   if (!fileWritesFail) return fwrite(buffer, size, count, file);
   const size_t written = fwrite(buffer, size, count / 2, file);
@@ -131,6 +160,10 @@ void InstallRecorders(HMODULE module) {
 #endif
   ReplaceImport(module, "kernel32.dll", "MultiByteToWideChar", Address(MultiByteToWideCharOrFail));
   ReplaceImport(module, "msvcrt.dll", "fwrite", Address(FwriteOrFail));
+  ReplaceImport(module, "kernel32.dll", "WriteFile", Address(WriteFileOrFail));
+  ReplaceImport(module, "user32.dll", "KillTimer", Address(KillTimerOrFail));
+  ReplaceImport(module, "user32.dll", "CheckDlgButton", Address(CheckDlgButtonOrFail));
+  ReplaceImport(module, "user32.dll", "GetDlgItem", Address(GetDlgItemOrFail));
   ReplaceImport(module, "ntdll.dll", "RtlGetVersion", Address(AnswerRtlGetVersion));
   versionCalls = 0;
   ReplaceImport(module, "shell32.dll", "Shell_NotifyIconA", Address(RecordNotifyIcon));
@@ -158,6 +191,9 @@ void FailCreatePopupMenu(bool fail) { popupMenusFail = fail; }
 void FailTextConversion(bool fail) { textConversionFails = fail; }
 void FailFileWrites(bool fail) { fileWritesFail = fail; }
 void FailSettingWindowProcedure(bool fail) { settingWindowProcedureFails = fail; }
+void FailKillingTimers(bool fail) { killingTimersFails = fail; }
+void FailCheckingDialogButton(int control) { failingCheckBox = control; }
+void FailFindingDialogControl(int control) { missingControl = control; }
 
 void AnswerWindowsVersion(DWORD major, DWORD minor, DWORD build) {
   systemVersion = false;

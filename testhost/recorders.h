@@ -60,9 +60,15 @@ void FailCreatePopupMenu(bool fail);
 // Makes the module's SetWindowLongPtr (A and W; SetWindowLong on 32-bit Windows) fail
 // when it sets a window procedure, as for a window the system will not let it change.
 void FailSettingWindowProcedure(bool fail);
-// Makes the module's fwrite write only the first half of what it is given, as on a
-// full disk.
+// Makes the module's fwrite and WriteFile write only the first half of what they are
+// given, as on a full disk.
 void FailFileWrites(bool fail);
+// Makes the module's KillTimer fail, as for a timer the system does not know.
+void FailKillingTimers(bool fail);
+// Makes the module's CheckDlgButton, and its GetDlgItem, fail for the one control
+// given (0: none), as for a dialog without that control.
+void FailCheckingDialogButton(int control);
+void FailFindingDialogControl(int control);
 // Makes the module's MultiByteToWideChar fail, as on a text the code page cannot map.
 void FailTextConversion(bool fail);
 

@@ -8,6 +8,7 @@
 #include "dialogs/dialogs.h"
 #include "nowplaying/tray_tooltip.h"
 #include "platform/host_window_ops_win32.h"
+#include "platform/this_module.h"
 #include "platform/window_subclass.h"
 #include "player/player_windows.h"
 #include "settings/settings_file.h"
@@ -48,8 +49,10 @@ static_assert(std::is_same<decltype(&MainWindowHookProc), WNDPROC>::value, "wind
 static_assert(std::is_same<decltype(&TrayOwnerHookProc), WNDPROC>::value, "window procedure");
 static_assert(std::is_same<decltype(&FindTrayOwnerProc), WNDENUMPROC>::value, "enumeration callback");
 
+// A timer the system would not stop goes on calling this module: the module stays
+// loaded for it, and the timer stops itself at its next tick (AttachTimerProc).
 void StopAttachTimer() {
-  if (Attached.timer != 0) KillTimer(nullptr, Attached.timer);
+  if (Attached.timer != 0 && KillTimer(nullptr, Attached.timer) == FALSE) KeepThisModuleLoaded();
   Attached.timer = 0;
 }
 
@@ -112,8 +115,12 @@ void AttachToHost() {
   MaybeShowDonationPrompt(Attached.player.handle);
 }
 
-VOID CALLBACK AttachTimerProc(HWND /*window*/, UINT message, UINT_PTR /*id*/, DWORD /*time*/) {
+VOID CALLBACK AttachTimerProc(HWND /*window*/, UINT message, UINT_PTR id, DWORD /*time*/) {
   if (message != WM_TIMER) return;
+  if (id != Attached.timer) {
+    KillTimer(nullptr, id);
+    return;
+  }
   if (IsWindowEnabled(FindMainWindow()) != 1) return;
   StopAttachTimer();
   if (Attached.state == AttachState::Waiting) AttachToHost();

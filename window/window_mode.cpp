@@ -30,12 +30,20 @@ void UpdateModeFromWindow(PlayerWindow& window) {
 
 void SavePlayersStyle(PlayerWindow& window) {
   if (window.styleSaved || window.handle == nullptr) return;
-  window.playersExStyle = WindowOps->GetExStyle(window.handle);
-  window.baseExStyle = window.playersExStyle;
+  uint32_t style = 0;
+  if (!WindowOps->GetExStyle(window.handle, &style)) return;
+  window.playersExStyle = style;
+  window.baseExStyle = style;
   window.styleSaved = true;
 }
 
+bool HoldsPlayersStyle(PlayerWindow& window) {
+  SavePlayersStyle(window);
+  return window.styleSaved;
+}
+
 void ApplyModeAppearance(PlayerWindow& window, bool showInTask, int32_t opacity) {
+  if (!HoldsPlayersStyle(window)) return;
   window.applyingAppearance = true;
   Show(window, false);
   uint32_t style;
@@ -52,7 +60,9 @@ void ApplyModeAppearance(PlayerWindow& window, bool showInTask, int32_t opacity)
   window.applyingAppearance = false;
 }
 
-void SetAlwaysOnTop(const PlayerWindow& window, bool topmost) { WindowOps->SetTopmost(window.handle, topmost); }
+void SetAlwaysOnTop(PlayerWindow& window, bool topmost) {
+  if (HoldsPlayersStyle(window)) WindowOps->SetTopmost(window.handle, topmost);
+}
 
 void ApplyCurrentMode(PlayerWindow& window) {
   const ModeSettings& current = CurrentModeSettings(window);
@@ -61,7 +71,9 @@ void ApplyCurrentMode(PlayerWindow& window) {
 }
 
 void OnHostSized(PlayerWindow& window, uintptr_t sizeType, intptr_t lParam) {
-  if (sizeType == SizeMinimized && CurrentModeSettings(window).HideOnMin) Show(window, false);
+  if (sizeType == SizeMinimized && CurrentModeSettings(window).HideOnMin && HoldsPlayersStyle(window)) {
+    Show(window, false);
+  }
   UpdateModeFromHeight(window, HighWord(lParam));
 }
 

@@ -34,11 +34,16 @@ void UpdateModeFromHeight(PlayerWindow& window, uint32_t height);
 void UpdateModeFromWindow(PlayerWindow& window);
 
 // Keeps the player's own extended style, once: a second attach finds the window
-// already styled by the plug-in.
+// already styled by the plug-in. A style that cannot be read is tried again at the
+// next change.
 void SavePlayersStyle(PlayerWindow& window);
+// Whether the player's style is kept, reading it if not yet: only then may the
+// plug-in change the window (style, opacity, topmost state, hiding), since only then
+// can detaching give it back.
+bool HoldsPlayersStyle(PlayerWindow& window);
 
 void ApplyModeAppearance(PlayerWindow& window, bool showInTask, int32_t opacity);
-void SetAlwaysOnTop(const PlayerWindow& window, bool topmost);
+void SetAlwaysOnTop(PlayerWindow& window, bool topmost);
 // Appearance first, then always on top, from the current mode's settings.
 void ApplyCurrentMode(PlayerWindow& window);
 

@@ -13,6 +13,7 @@ std::vector<std::string> calls;
 WindowRect windowRect = {0, 0, 600, 400};
 bool rectReadable = true;
 uint32_t exStyle = 0;
+bool styleReadable = true;
 
 WindowHandle const TestWindow = reinterpret_cast<WindowHandle>(0x1234);
 
@@ -26,7 +27,10 @@ bool RecordGetWindowRect(WindowHandle, WindowRect* rect) {
   *rect = windowRect;
   return rectReadable;
 }
-uint32_t RecordGetExStyle(WindowHandle) { return exStyle; }
+bool RecordGetExStyle(WindowHandle, uint32_t* style) {
+  *style = styleReadable ? exStyle : 0;
+  return styleReadable;
+}
 void RecordSetExStyle(WindowHandle window, uint32_t style) {
   EXPECT_EQ(window, TestWindow);
   exStyle = style;
@@ -52,6 +56,7 @@ class WindowModeTest : public ::testing::Test {
     calls.clear();
     windowRect = {0, 0, 600, 400};
     rectReadable = true;
+    styleReadable = true;
     visible = true;
     exStyle = Captured;
     window = PlayerWindow{};
@@ -233,4 +238,28 @@ TEST_F(WindowModeTest, ASecondAttachKeepsThePlayersStyleNotTheOneThePluginSet) {
   GiveBackPlayerWindow(window);
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[1], "style 0x40100");
+}
+
+// A style that cannot be read could not be given back: the window is left as the
+// player has it until the style can be read, and is then changed from what was read.
+TEST_F(WindowModeTest, AStyleThatCannotBeReadLeavesTheWindowAlone) {
+  window = PlayerWindow{};
+  window.handle = TestWindow;
+  styleReadable = false;
+  SavePlayersStyle(window);
+  SettingsOf(WindowMode::Normal) = {true, true, false, 128};
+  ApplyCurrentMode(window);
+  OnHostShown(window, 1);
+  OnHostSized(window, SizeMinimized, 0);
+  window.mode = WindowMode::Normal;
+  SetAlwaysOnTop(window, true);
+  GiveBackPlayerWindow(window);
+  EXPECT_TRUE(calls.empty()) << "the window was changed without its style kept";
+
+  styleReadable = true;
+  ApplyCurrentMode(window);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hide", "style 0x80180", "alpha 128", "show", "topmost"}));
+  calls.clear();
+  GiveBackPlayerWindow(window);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hide", "style 0x40100", "not topmost", "show"}));
 }

@@ -402,6 +402,19 @@ TEST_F(AttachTest, AProcedureThatCannotBeGivenBackAtAnUnloadWithoutCleanupKeepsT
   ExpectOnlyPassedOn(windows, playersStyle, ReadFileBytes(SettingsFile()));
 }
 
+// The system may refuse to stop the attach timer once the window is found: the timer
+// then still calls the plug-in after the player has freed it, unless the module stays.
+TEST_F(AttachTest, AnAttachTimerThatCannotBeStoppedKeepsTheModuleForItsTicks) {
+  const LONG playersStyle = GetWindowLongW(windows.main, GWL_EXSTYLE);
+  testhost::FailKillingTimers(true);
+  AttachPlugin();
+  testhost::FailKillingTimers(false);
+  StopAndUnload();
+  testhost::PumpMessages(2 * OneTickMs);
+  EXPECT_TRUE(PluginStaysLoaded());
+  ExpectOnlyPassedOn(windows, playersStyle, ReadFileBytes(SettingsFile()));
+}
+
 namespace {
 
 // The player's own subclass, installed over the plug-in's hook.

@@ -288,3 +288,38 @@ TEST_F(OptionsDialogTest, OpacityBeyondTheSlidersRangeIsSavedClamped) {
     EXPECT_TRUE(IsWindowVisible(windows.main));
   }
 }
+
+// Save stores what the controls show: where the system fails to set a control to its
+// setting, the dialog is not shown, and nothing the user did not choose is stored.
+TEST_F(OptionsDialogTest, ASettingTheDialogCannotShowIsNeverStored) {
+  const std::string nowPlaying = testhost::ProgramFolder() + "options-test-nowplaying.txt";
+  struct Case {
+    const char* what;
+    int checkBox;  // whose CheckDlgButton fails
+    int control;   // whose GetDlgItem fails
+  };
+  const Case cases[] = {
+      {"the mini mode's taskbar button", MiniTaskbar, 0},
+      {"the normal mode's always on top", NormalOnTop, 0},
+      {"writing to the file", EnableWriting, 0},
+      {"the mini mode's opacity", 0, MiniSlider},
+      {"the normal mode's opacity", 0, NormalSlider},
+  };
+  AttachWith("[MiniMode]\r\nShowInTask=1\r\nOpacity=100\r\n[NormalMode]\r\nAlwaysOnTop=1\r\nOpacity=150\r\n",
+             "WriteToFile=1\r\nFilePath=" + nowPlaying + "\r\n");
+  const LONG style = GetWindowLongA(windows.main, GWL_EXSTYLE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testhost::FailCheckingDialogButton(c.checkBox);
+    testhost::FailFindingDialogControl(c.control);
+    testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) { testhost::Click(dialog, Save); });
+    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    testhost::StopWatchingDialogs();
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
+    EXPECT_EQ(GetWindowLongA(windows.main, GWL_EXSTYLE), style);
+    EXPECT_EQ(AlphaOf(windows.main), 150);
+  }
+  testhost::FailCheckingDialogButton(0);
+  testhost::FailFindingDialogControl(0);
+  DeleteFileA(nowPlaying.c_str());
+}

@@ -203,6 +203,22 @@ TEST_F(OutputsTest, AHistoryFullToItsLimitStartsAgainBesideItsOldFile) {
   EXPECT_EQ(ReadFileBytes(File("history.txt")), std::string(Bom) + "Free Again\r\n");
 }
 
+// A line the disk takes only part of would run into the next: the history keeps its
+// earlier lines and nothing of the failed one.
+TEST_F(OutputsTest, AHistoryLineThatFailsPartWayLeavesNoPartOfIt) {
+  ASSERT_TRUE(WriteFileBytes(File("kept.txt"), "an earlier stream\r\n"));
+  StartWith(Output("Output2", "kept.txt", "Append=1\r\nFormat={title}\r\n") +
+            Output("Output3", "new.txt", "Append=1\r\nFormat={title}\r\nEncoding=UTF-8-BOM\r\n"));
+  testhost::FailFileWrites(true);
+  PlayTrack("a song whose line fails", "", "");
+  testhost::FailFileWrites(false);
+  EXPECT_EQ(ReadFileBytes(File("kept.txt")), "an earlier stream\r\n");
+  EXPECT_EQ(ReadFileBytes(File("new.txt")), "") << "a new history with part of its mark";
+  PlayTrack("next", "", "");
+  EXPECT_EQ(ReadFileBytes(File("kept.txt")), "an earlier stream\r\nNext\r\n");
+  EXPECT_EQ(ReadFileBytes(File("new.txt")), std::string(Bom) + "Next\r\n");
+}
+
 namespace {
 
 std::string DateText(const SYSTEMTIME& t) {

@@ -56,6 +56,9 @@ class PluginTest : public ::testing::Test {
     testhost::FailTextConversion(false);
     testhost::FailSettingWindowProcedure(false);
     testhost::FailFileWrites(false);
+    testhost::FailKillingTimers(false);
+    testhost::FailCheckingDialogButton(0);
+    testhost::FailFindingDialogControl(0);
     testhost::AnswerSystemWindowsVersion();
     ASSERT_TRUE(testhost::CreateHostWindows(windows));
     ASSERT_TRUE(host.Load()) << host.LastError();

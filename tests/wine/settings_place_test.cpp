@@ -80,3 +80,15 @@ TEST_F(SettingsPlaceTest, AWritablePlugInsFolderKeepsTheSettingsBesideThePlugin)
             "[MiniMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n");
   EXPECT_FALSE(FileExists(UserSettingsFolder()));
 }
+
+// An editor's byte-order mark is taken off by writing the file anew beside it: a disk
+// that fills part way leaves the file as it was, never cut.
+TEST_F(SettingsPlaceTest, TakingOffAByteOrderMarkThatFailsPartWayLeavesTheFileWhole) {
+  const std::string marked = "\xEF\xBB\xBF[Misc]\r\nPaypal=5\r\n; " + std::string(5000, 'c') + "\r\n[NormalMode]\r\nOpacity=200\r\n";
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), marked));
+  testhost::FailFileWrites(true);
+  AttachPlugin();
+  testhost::FailFileWrites(false);
+  EXPECT_TRUE(ReadFileBytes(SettingsFile()) == marked) << "the settings file was changed";
+  EXPECT_FALSE(FileExists(SettingsFile() + ".pemblark-new")) << "the new file was left behind";
+}
