@@ -56,6 +56,21 @@ char MoveBlock[4096];
 constexpr char NewFileSuffix[] = ".pemblark-new";
 char NewSettingsPath[SettingsPathSize + sizeof NewFileSuffix];
 
+// <path>.pemblark-new, for a file written anew beside the one it replaces.
+bool BuildNewFilePath(const char* path) {
+  const size_t pathLength = strlen(path);
+  if (pathLength + sizeof NewFileSuffix > sizeof NewSettingsPath) return false;
+  memcpy(NewSettingsPath, path, pathLength);
+  memcpy(NewSettingsPath + pathLength, NewFileSuffix, sizeof NewFileSuffix);
+  return true;
+}
+
+void DeleteNewFile() {
+  // A copy of a read-only file is read-only too.
+  SetFileAttributesA(NewSettingsPath, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(NewSettingsPath);
+}
+
 bool StartsWithByteOrderMark(HANDLE file) {
   char start[Utf8ByteOrderMarkLength];
   DWORD read = 0;
@@ -111,11 +126,8 @@ MarkDrop DropMarkThroughNewFile(const char* path) {
     CloseHandle(file);
     return MarkDrop::NoMark;
   }
-  const size_t pathLength = strlen(path);
   HANDLE copy = INVALID_HANDLE_VALUE;
-  if (pathLength + sizeof NewFileSuffix <= sizeof NewSettingsPath) {
-    memcpy(NewSettingsPath, path, pathLength);
-    memcpy(NewSettingsPath + pathLength, NewFileSuffix, sizeof NewFileSuffix);
+  if (BuildNewFilePath(path)) {
     copy = CreateFileA(NewSettingsPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (copy == INVALID_HANDLE_VALUE) {
@@ -126,11 +138,11 @@ MarkDrop DropMarkThroughNewFile(const char* path) {
   const bool closed = CloseHandle(copy) != FALSE;
   CloseHandle(file);
   if (!copied || !closed) {
-    DeleteFileA(NewSettingsPath);
+    DeleteNewFile();
     return MarkDrop::Failed;
   }
   if (MoveFileExA(NewSettingsPath, path, MOVEFILE_REPLACE_EXISTING)) return MarkDrop::Dropped;
-  DeleteFileA(NewSettingsPath);
+  DeleteNewFile();
   return MarkDrop::NoNewFile;
 }
 
@@ -143,6 +155,36 @@ MarkDrop DropMarkThroughNewFile(const char* path) {
 // it cut.
 void DropByteOrderMark(const char* path) {
   if (DropMarkThroughNewFile(path) == MarkDrop::NoNewFile) DropMarkInPlace(path);
+}
+
+enum class ProfileWrite { Written, Refused, NoCopy };
+
+// The change is made in a copy beside the file, which then takes its place.
+ProfileWrite WriteThroughCopy(const char* section, const char* key, const char* value, const char* path) {
+  if (!BuildNewFilePath(path) || !CopyFileA(path, NewSettingsPath, FALSE)) return ProfileWrite::NoCopy;
+  if (!WritePrivateProfileStringA(section, key, value, NewSettingsPath)) {
+    DeleteNewFile();
+    return ProfileWrite::Refused;
+  }
+  if (MoveFileExA(NewSettingsPath, path, MOVEFILE_REPLACE_EXISTING)) return ProfileWrite::Written;
+  DeleteNewFile();
+  return ProfileWrite::NoCopy;
+}
+
+// The profile functions write the whole file anew at each change: a disk that filled
+// part way would leave it cut, and every setting after the cut lost. Where no copy
+// can take the file's place (a file not there yet, a folder that takes no new file,
+// a reader that holds the file) the change goes to the file itself.
+bool WriteProfileString(const char* section, const char* key, const char* value, const char* path) {
+  switch (WriteThroughCopy(section, key, value, path)) {
+    case ProfileWrite::Written:
+      return true;
+    case ProfileWrite::Refused:
+      return false;
+    case ProfileWrite::NoCopy:
+      break;
+  }
+  return WritePrivateProfileStringA(section, key, value, path) != FALSE;
 }
 
 // Joins the parts into `path`; false, with `path` empty, when they do not fit.
@@ -194,7 +236,7 @@ void WriteToUserFile(const char* section, const char* key, const char* value) {
     }
   }
   DropByteOrderMark(UserSettingsPath);
-  WritePrivateProfileStringA(section, key, value, UserSettingsPath);
+  WriteProfileString(section, key, value, UserSettingsPath);
   if (IsFile(UserSettingsPath)) CopyTextBounded(SettingsPath, sizeof SettingsPath, UserSettingsPath);
 }
 
@@ -283,10 +325,10 @@ void WriteSetting(const char* section, const char* key, const char* value) {
   switch (SettingsWritePlace) {
     case WritePlace::PluginsFolder:
       DropByteOrderMark(PluginsSettingsPath);
-      WritePrivateProfileStringA(section, key, value, PluginsSettingsPath);
+      WriteProfileString(section, key, value, PluginsSettingsPath);
       return;
     case WritePlace::PluginsFolderIfWritable:
-      if (WritePrivateProfileStringA(section, key, value, PluginsSettingsPath)) {
+      if (WriteProfileString(section, key, value, PluginsSettingsPath)) {
         SettingsWritePlace = WritePlace::PluginsFolder;
         return;
       }

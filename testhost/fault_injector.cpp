@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "testhost/files.h"
 #include "testhost/import_patch.h"
 
 static_assert(sizeof(void*) == 8, "the wrappers take one calling convention for all imports: x86-64's");
@@ -112,6 +113,18 @@ struct FwriteFillsDisk : Observes {
   }
 };
 
+// The profile functions write the whole file anew at each change: the disk fills
+// part way through.
+struct ProfileWriteFillsDisk : Observes {
+  template <typename R, typename Real>
+  static R Fail(Real real, LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path) {
+    real(section, key, value, path);
+    if (path != nullptr) CutFileToHalf(path);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+};
+
 // The stream is closed, but its last buffered bytes could not be written.
 struct FcloseLosesTheFlush : Observes {
   template <typename R, typename Real>
@@ -177,7 +190,6 @@ struct Wrapper<Slot, Policy, R (*)(A...)> {
 struct Recipe {
   const char* function;
   void* wrapper;
-  bool partialWrite;
 };
 
 template <typename Function>
@@ -191,9 +203,7 @@ void* Address(Function function) {
 
 constexpr int FirstSlot = __COUNTER__ + 1;
 #define PEMBLARK_RECIPE(name, policy) \
-  Recipe { #name, Address(&Wrapper<__COUNTER__ - FirstSlot, policy, decltype(&::name)>::Call), false }
-#define PEMBLARK_PARTIAL_WRITE(name, policy) \
-  Recipe { #name, Address(&Wrapper<__COUNTER__ - FirstSlot, policy, decltype(&::name)>::Call), true }
+  Recipe { #name, Address(&Wrapper<__COUNTER__ - FirstSlot, policy, decltype(&::name)>::Call) }
 
 const Recipe Recipes[] = {
     PEMBLARK_RECIPE(InitCommonControlsEx, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
@@ -217,16 +227,16 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(MoveFileExA, ReturnsZero<ERROR_ACCESS_DENIED>),
     PEMBLARK_RECIPE(MultiByteToWideChar, ReturnsZero<ERROR_NO_UNICODE_TRANSLATION>),
     PEMBLARK_RECIPE(ReadFile, ReturnsZero<ERROR_READ_FAULT>),
-    PEMBLARK_PARTIAL_WRITE(SetEndOfFile, ReturnsZero<ERROR_DISK_FULL>),
+    PEMBLARK_RECIPE(SetEndOfFile, ReturnsZero<ERROR_DISK_FULL>),
     PEMBLARK_RECIPE(SetFileAttributesA, ReturnsZero<ERROR_ACCESS_DENIED>),
     PEMBLARK_RECIPE(SetFilePointer, ReturnsAllOnes<ERROR_NEGATIVE_SEEK>),
     PEMBLARK_RECIPE(WideCharToMultiByte, ReturnsZero<ERROR_NO_UNICODE_TRANSLATION>),
-    PEMBLARK_PARTIAL_WRITE(WriteFile, WriteFileFillsDisk),
-    PEMBLARK_PARTIAL_WRITE(WritePrivateProfileStringA, ReturnsZero<ERROR_ACCESS_DENIED>),
+    PEMBLARK_RECIPE(WriteFile, WriteFileFillsDisk),
+    PEMBLARK_RECIPE(WritePrivateProfileStringA, ProfileWriteFillsDisk),
     PEMBLARK_RECIPE(calloc, ReturnsNullWithErrno<ENOMEM>),
-    PEMBLARK_PARTIAL_WRITE(fclose, FcloseLosesTheFlush),
+    PEMBLARK_RECIPE(fclose, FcloseLosesTheFlush),
     PEMBLARK_RECIPE(fopen, ReturnsNullWithErrno<EACCES>),
-    PEMBLARK_PARTIAL_WRITE(fwrite, FwriteFillsDisk),
+    PEMBLARK_RECIPE(fwrite, FwriteFillsDisk),
     PEMBLARK_RECIPE(realloc, ReturnsNullWithErrno<ENOMEM>),
     PEMBLARK_RECIPE(SHGetFolderPathA, ReturnsFailedHresult),
     PEMBLARK_RECIPE(ShellExecuteA, ShellExecuteFails),
@@ -271,7 +281,6 @@ const Recipe Recipes[] = {
 };
 static_assert(sizeof Recipes / sizeof Recipes[0] <= MaxSlots, "a slot for each recipe");
 #undef PEMBLARK_RECIPE
-#undef PEMBLARK_PARTIAL_WRITE
 
 struct Exclusion {
   const char* function;
@@ -380,7 +389,6 @@ int CallCount(const std::string& function) {
 
 bool FaultFired() { return fired; }
 
-bool FaultIsPartialWrite() { return failingSlot >= 0 && Recipes[failingSlot].partialWrite; }
 
 const std::vector<HMENU>& MenusMade() { return menus; }
 const std::vector<HBRUSH>& BrushesMade() { return brushes; }

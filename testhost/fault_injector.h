@@ -32,8 +32,6 @@ void FailOneCall(const std::string& function, int call);
 int CallCount(const std::string& function);
 // Whether the chosen call has happened (and failed).
 bool FaultFired();
-// Whether the failed call is one that may have written part of its bytes.
-bool FaultIsPartialWrite();
 
 // What the module made through its imports, to check none is left after unload.
 const std::vector<HMENU>& MenusMade();

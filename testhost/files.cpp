@@ -31,6 +31,11 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+void CutFileToHalf(const std::string& path) {
+  const std::string bytes = ReadFileBytes(path);
+  if (bytes != "<no file>") WriteFileBytes(path, bytes.substr(0, bytes.size() / 2));
+}
+
 std::string SettingsFilePath() { return PluginsFolder() + "iTunes_Pemblark_Settings.ini"; }
 
 std::string UserSettingsFolder() {

@@ -9,6 +9,9 @@ namespace testhost {
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// Cuts the file to the first half of its bytes, as a write of the whole file anew
+// leaves it when the disk fills part way.
+void CutFileToHalf(const std::string& path);
 // Where the plug-in keeps its settings: beside it, in the Plug-Ins folder.
 std::string SettingsFilePath();
 // Where it keeps them when the Plug-Ins folder cannot be written: the user's own

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <string.h>
 
+#include "testhost/files.h"
 #include "testhost/import_patch.h"
 
 // Declared by the driver kit's headers only.
@@ -27,6 +28,7 @@ bool textConversionFails = false;
 bool settingWindowProcedureFails = false;
 bool fileWritesFail = false;
 bool killingTimersFails = false;
+bool profileWritesFail = false;
 int failingCheckBox = 0;
 int missingControl = 0;
 bool systemVersion = true;
@@ -118,6 +120,15 @@ BOOL WINAPI WriteFileOrFail(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD wri
   return FALSE;
 }
 
+// The whole file is written anew, and the disk fills part way through.
+BOOL WINAPI WritePrivateProfileStringAOrFail(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path) {
+  if (!profileWritesFail) return WritePrivateProfileStringA(section, key, value, path);
+  WritePrivateProfileStringA(section, key, value, path);
+  if (path != nullptr) CutFileToHalf(path);
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
 size_t __cdecl FwriteOrFail(const void* buffer, size_t size, size_t count, FILE* file) {
   if (!fileWritesFail) return fwrite(buffer, size, count, file);
   const size_t written = fwrite(buffer, size, count / 2, file);
@@ -162,6 +173,7 @@ void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "msvcrt.dll", "fwrite", Address(FwriteOrFail));
   ReplaceImport(module, "kernel32.dll", "WriteFile", Address(WriteFileOrFail));
   ReplaceImport(module, "user32.dll", "KillTimer", Address(KillTimerOrFail));
+  ReplaceImport(module, "kernel32.dll", "WritePrivateProfileStringA", Address(WritePrivateProfileStringAOrFail));
   ReplaceImport(module, "user32.dll", "CheckDlgButton", Address(CheckDlgButtonOrFail));
   ReplaceImport(module, "user32.dll", "GetDlgItem", Address(GetDlgItemOrFail));
   ReplaceImport(module, "ntdll.dll", "RtlGetVersion", Address(AnswerRtlGetVersion));
@@ -192,6 +204,7 @@ void FailTextConversion(bool fail) { textConversionFails = fail; }
 void FailFileWrites(bool fail) { fileWritesFail = fail; }
 void FailSettingWindowProcedure(bool fail) { settingWindowProcedureFails = fail; }
 void FailKillingTimers(bool fail) { killingTimersFails = fail; }
+void FailProfileWrites(bool fail) { profileWritesFail = fail; }
 void FailCheckingDialogButton(int control) { failingCheckBox = control; }
 void FailFindingDialogControl(int control) { missingControl = control; }
 

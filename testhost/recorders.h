@@ -63,6 +63,9 @@ void FailSettingWindowProcedure(bool fail);
 // Makes the module's fwrite and WriteFile write only the first half of what they are
 // given, as on a full disk.
 void FailFileWrites(bool fail);
+// Makes the module's WritePrivateProfileStringA leave the file cut to half and fail,
+// as when the disk fills while the system writes the file anew.
+void FailProfileWrites(bool fail);
 // Makes the module's KillTimer fail, as for a timer the system does not know.
 void FailKillingTimers(bool fail);
 // Makes the module's CheckDlgButton, and its GetDlgItem, fail for the one control

@@ -393,6 +393,7 @@ int RunOnce(const std::string& failing, int call) {
   std::vector<std::vector<std::string>> outputsAfterStep;
   int stepIndex = 0;
   bool firedBefore = false;
+  std::string firedInStep;
 
   auto step = [&](const char* name, const std::function<void()>& action) {
     currentStep = name;
@@ -401,12 +402,14 @@ int RunOnce(const std::string& failing, int call) {
     DWORD took = GetTickCount() - start;
     if (took > StepBoundMs) broke.push_back(std::string("step \"") + name + "\" took " + std::to_string(took) + " ms");
     const bool firedHere = testhost::FaultFired() && !firedBefore;
+    if (firedHere) firedInStep = name;
     firedBefore = testhost::FaultFired();
     std::vector<std::string> now(OutputCount);
     for (int i = 0; i < OutputCount; ++i) now[i] = testhost::ReadFileBytes(outputPaths[i]);
     outputsAfterStep.push_back(now);
-    if (!baselineRun && stepIndex < static_cast<int>(baseline.outputsAfterStep.size()) &&
-        !(firedHere && testhost::FaultIsPartialWrite())) {
+    // Even the failing write itself must leave a file whole: a replacement goes to a new
+    // file first, and a history is cut back to its lines.
+    if (!baselineRun && stepIndex < static_cast<int>(baseline.outputsAfterStep.size())) {
       for (int i = 0; i < OutputCount; ++i) {
         const std::string& want = baseline.outputsAfterStep[stepIndex][i];
         std::string complete = want;
@@ -480,6 +483,11 @@ int RunOnce(const std::string& failing, int call) {
     if (KillTimer(nullptr, timer)) broke.push_back("a timer of the plug-in was left running");
   }
   bool procedureLost = false;
+  // A give-back the system itself refused leaves what it was to undo, as a menu whose
+  // destruction was refused stays: the clean-up's SetWindowPos gives back the topmost
+  // state, and nothing else could.
+  const bool cleanUp = firedInStep == "visual clean-up" || firedInStep == "entry clean-up" || firedInStep == "unload";
+  const LONG exStyleChecked = failing == "SetWindowPos" && cleanUp ? ~static_cast<LONG>(WS_EX_TOPMOST) : ~0L;
   for (int i = 0; i < 3; ++i) {
     WindowState after = StateOf(playerWindows[i]);
     const std::string name = playerWindowNames[i];
@@ -488,7 +496,7 @@ int RunOnce(const std::string& failing, int call) {
       broke.push_back("the " + name + " does not have its own procedure after unload");
     }
     if (after.style != before[i].style) broke.push_back("the " + name + "'s style differs from before load");
-    if (after.exStyle != before[i].exStyle) broke.push_back("the " + name + "'s extended style differs from before load");
+    if ((after.exStyle & exStyleChecked) != (before[i].exStyle & exStyleChecked)) broke.push_back("the " + name + "'s extended style differs from before load");
     if (after.visible != before[i].visible) broke.push_back("the " + name + "'s visibility differs from before load");
     if (after.alpha != before[i].alpha) broke.push_back("the " + name + "'s opacity differs from before load");
   }

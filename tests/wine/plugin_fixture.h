@@ -57,6 +57,7 @@ class PluginTest : public ::testing::Test {
     testhost::FailSettingWindowProcedure(false);
     testhost::FailFileWrites(false);
     testhost::FailKillingTimers(false);
+    testhost::FailProfileWrites(false);
     testhost::FailCheckingDialogButton(0);
     testhost::FailFindingDialogControl(0);
     testhost::AnswerSystemWindowsVersion();

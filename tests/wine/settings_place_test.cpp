@@ -92,3 +92,19 @@ TEST_F(SettingsPlaceTest, TakingOffAByteOrderMarkThatFailsPartWayLeavesTheFileWh
   EXPECT_TRUE(ReadFileBytes(SettingsFile()) == marked) << "the settings file was changed";
   EXPECT_FALSE(FileExists(SettingsFile() + ".pemblark-new")) << "the new file was left behind";
 }
+
+// The system writes the settings file anew at each change: a disk that fills part way
+// through must not cut the settings that were there.
+TEST_F(SettingsPlaceTest, AChangeThatFailsPartWayLeavesTheSettingsWhole) {
+  const std::string settings = "[Misc]\r\nPaypal=5\r\n[MiniMode]\r\nOpacity=100\r\n[NormalMode]\r\nOpacity=200\r\n";
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), settings));
+  AttachPlugin();
+  testhost::FailProfileWrites(true);
+  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  testhost::FailProfileWrites(false);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), settings);
+  EXPECT_FALSE(FileExists(SettingsFile() + ".pemblark-new")) << "the copy was left behind";
+  // The menu's check mark went on with the failed change; the next one takes it off.
+  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), settings + "AlwaysOnTop=0\r\n");
+}
