@@ -233,6 +233,10 @@ void WriteToUserFile(const char* section, const char* key, const char* value) {
     // A copy keeps the source's attributes; a read-only one could take no write.
     if (CopyFileA(PluginsSettingsPath, UserSettingsPath, TRUE)) {
       SetFileAttributesA(UserSettingsPath, FILE_ATTRIBUTE_NORMAL);
+    } else if (IsFile(PluginsSettingsPath) && !IsFile(UserSettingsPath)) {
+      // Begun without the Plug-Ins file's settings, the per-user file would hide them
+      // from then on: the change is not stored, and the next one tries the copy again.
+      return;
     }
   }
   DropByteOrderMark(UserSettingsPath);

@@ -1,10 +1,15 @@
 // Makes each call the plug-in makes to the system fail, one per run, and checks that
-// nothing breaks. One scripted run of the player (load, attach with the donation
-// request, plays with two outputs, a stop, the menus in both modes, a mode change by
-// resizing, Options saved, the About box, the clean-ups, unload) is done clean first:
-// that baseline counts the calls of each failable import and records the files after
-// each step. Then the same run is repeated in a process of its own for each chosen
-// call of each import, with that call failing, and checked.
+// nothing breaks. One scripted run of the player is done clean first: load; attach,
+// with the donation request answered by its donate button (the first change: it moves
+// the settings to the user's own file, as the settings file in the Plug-Ins folder,
+// which starts with a byte-order mark, cannot be written); plays with two outputs, one
+// of them a history that passes its limit and is renamed; the pointer over the tray
+// icon; a stop; the menus in both modes; a mode change by resizing; Options with the
+// Outputs dialog edited and cancelled, a file browsed for, and saved; the About box
+// with the pointer over its link; "Exit iTunes"; the clean-ups, unload. That baseline
+// counts the calls of each failable import and records the files after each step.
+// Then the same run is repeated in a process of its own for each chosen call of each
+// import, with that call failing, and checked.
 //
 // usage: pemblark_fault_sweep.exe [known-failures-file]   the sweep
 //        pemblark_fault_sweep.exe --run FUNCTION CALL     one run (CALL 0: the baseline)
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,24 +53,54 @@ constexpr int FirstCallsSwept = 3;
 constexpr const char* OptionsCaption = "iTunes Pemblark Options";
 constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
 constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
+constexpr const char* OutputsCaption = "iTunes Pemblark Outputs";
 constexpr int OptionsNormalHide = 1014;
 constexpr int OptionsSave = 1009;
+constexpr int OptionsBrowse = 1017;
+constexpr int OptionsOpenOutputs = 1021;
+constexpr int DonateLink = 1020;
+constexpr int MakerLink = 1022;
+constexpr int OutputsList = 1030;
+constexpr int OutputsStopText = 1042;
+constexpr int OutputThreeRow = 2;
 constexpr UINT OptionsCommand = 8001;
 constexpr UINT AboutCommand = 9001;
+constexpr UINT ExitCommand = 9002;
 constexpr int MiniOuterHeight = 60;
 constexpr UINT NormalAlwaysOnTopCommand = 7001;
 constexpr UINT MiniAlwaysOnTopCommand = 6001;
 constexpr UINT MenuOfPopupMessage = 0x01E1;  // MN_GETHMENU
 
+// A history grows to 1 MiB; a line that would take it further renames it to <path>.old.
+constexpr size_t HistoryLimit = 1048576;
+
 std::string Folder() { return testhost::ProgramFolder(); }
 std::string NowPlayingPath() { return Folder() + "sweep-nowplaying.txt"; }
 std::string HistoryPath() { return Folder() + "sweep-history.txt"; }
+std::string OldHistoryPath() { return HistoryPath() + ".old"; }
 std::string BaselinePath() { return Folder() + "sweep-baseline.txt"; }
 std::string ResultPath() { return Folder() + "sweep-result.txt"; }
 
+// Output 1's file as typed by hand, with forward slashes. Options' browse later picks
+// the same file under its usual name: the key changes, and output 1 writes to one file
+// whether or not the choice was stored.
+std::string NowPlayingPathTyped() {
+  std::string path = NowPlayingPath();
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// Saved by an editor that puts a UTF-8 byte-order mark first, which the plug-in removes.
+constexpr const char* ByteOrderMark = "\xEF\xBB\xBF";
+
+bool StartsWithMark(const std::string& text) { return text.compare(0, strlen(ByteOrderMark), ByteOrderMark) == 0; }
+std::string WithoutMark(const std::string& text) {
+  return StartsWithMark(text) ? text.substr(strlen(ByteOrderMark)) : text;
+}
+
 // The files before the run: what "old" means for the settings and the outputs.
 std::string SeedSettings() {
-  return "[Misc]\r\nWriteToFile=1\r\nFilePath=" + NowPlayingPath() +
+  return "[Misc]\r\nWriteToFile=1\r\nFilePath=" + NowPlayingPathTyped() +
          "\r\nStopText=Nothing playing\r\n"
          "[Output2]\r\nWriteToFile=1\r\nFilePath=" +
          HistoryPath() +
@@ -73,8 +109,22 @@ std::string SeedSettings() {
          "[NormalMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n";
 }
 constexpr const char* SeedNowPlaying = "What played before";
-constexpr const char* SeedHistory = "Earlier - Line\r\n";
-constexpr int OutputCount = 2;
+constexpr const char* SeedOldHistory = "An older history\r\n";
+
+// 16 bytes short of the limit: the first play's line (29 bytes) renames the history.
+// That rename is the plug-in's third MoveFileExA, so the sweep makes it fail.
+std::string SeedHistory() {
+  const std::string line = "Earlier - Line\r\n";
+  std::string text;
+  while (text.size() + line.size() <= HistoryLimit - line.size()) text += line;
+  return text;
+}
+
+// The files the session writes besides the settings, checked after each step.
+enum TrackedFile { NowPlayingFile, HistoryFile, OldHistoryFile, TrackedFileCount };
+constexpr const char* NoFile = "<no file>";  // as ReadFileBytes reads a missing file
+
+std::vector<std::string> TrackedPaths() { return {NowPlayingPath(), HistoryPath(), OldHistoryPath()}; }
 
 std::string Hex(const std::string& bytes) {
   std::string text;
@@ -91,6 +141,13 @@ std::string Unhex(const std::string& text) {
   if (text == "-") return bytes;
   for (size_t i = 0; i + 1 < text.size(); i += 2) bytes += static_cast<char>(strtol(text.substr(i, 2).c_str(), nullptr, 16));
   return bytes;
+}
+
+// A file's bytes for a report: whole when short, else their size and end.
+std::string Describe(const std::string& bytes) {
+  constexpr size_t Shown = 120;
+  if (bytes.size() <= Shown) return "\"" + bytes + "\"";
+  return std::to_string(bytes.size()) + " bytes ending \"" + bytes.substr(bytes.size() - Shown / 2) + "\"";
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -198,24 +255,26 @@ std::string ClassOf(HWND window) {
 // What the baseline saw, for the faulted runs to compare with.
 struct Baseline {
   std::map<std::string, int> calls;
-  std::vector<std::vector<std::string>> outputsAfterStep;  // [step][output]
+  std::vector<std::string> nowPlayingAfterStep;
+  std::vector<std::string> historyAddedByStep;
   std::string settings;
+  std::string userSettings;
   long gdiDelta = 0;
   long userDelta = 0;
 };
 
 bool ReadBaseline(Baseline& baseline) {
   std::string text = testhost::ReadFileBytes(BaselinePath());
-  if (text == "<no file>") return false;
+  if (text == NoFile) return false;
   for (const std::string& line : Lines(text)) {
     std::vector<std::string> words = Words(line);
     if (words.size() == 3 && words[0] == "calls") baseline.calls[words[1]] = atoi(words[2].c_str());
-    if (words.size() == 2 + OutputCount && words[0] == "step") {
-      std::vector<std::string> outputs;
-      for (int i = 0; i < OutputCount; ++i) outputs.push_back(Unhex(words[2 + i]));
-      baseline.outputsAfterStep.push_back(outputs);
+    if (words.size() == 4 && words[0] == "step") {
+      baseline.nowPlayingAfterStep.push_back(Unhex(words[2]));
+      baseline.historyAddedByStep.push_back(Unhex(words[3]));
     }
     if (words.size() == 2 && words[0] == "settings") baseline.settings = Unhex(words[1]);
+    if (words.size() == 2 && words[0] == "usersettings") baseline.userSettings = Unhex(words[1]);
     if (words.size() == 3 && words[0] == "gui") {
       baseline.gdiDelta = atol(words[1].c_str());
       baseline.userDelta = atol(words[2].c_str());
@@ -248,9 +307,18 @@ bool ParseIni(const std::string& text, Ini& ini, std::string& why) {
   return true;
 }
 
-void CheckSettingsFile(const std::string& path, const Ini& old, const Ini& fresh, std::vector<std::string>& broke) {
+// Each key of the file holds its old value or the one the baseline stored, and no old
+// key is lost.
+void CheckSettingsFile(const std::string& path, const std::string& seed, const Ini& old, const Ini& fresh,
+                       std::vector<std::string>& broke) {
   std::string text = testhost::ReadFileBytes(path);
-  if (text == "<no file>") return;
+  if (text == NoFile) return;
+  // The seed's mark may stay while nothing else changed; a key written behind it would
+  // be lost on Windows, whose profile functions do not skip it.
+  if (StartsWithMark(text)) {
+    text = WithoutMark(text);
+    if (text != seed) broke.push_back("settings file " + path + " was written with the byte-order mark at its start");
+  }
   Ini now;
   std::string why;
   if (!ParseIni(text, now, why)) {
@@ -343,6 +411,108 @@ void Resize(const testhost::HostWindows& windows, int height) {
   SetWindowPos(windows.main, nullptr, 0, 0, testhost::NormalWidth, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The cursor message the system sends when the pointer moves over `window`.
+void PointerOver(HWND window) {
+  SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+}
+
+// What a click on a link (a static control that notifies) sends its dialog.
+void ClickLink(HWND dialog, int link) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(link, STN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, link)));
+}
+
+// The file's bytes for appending to: a missing file holds none.
+std::string Body(const std::string& bytes) { return bytes == NoFile ? std::string() : bytes; }
+
+// The lines a step added to the history: what it added at the end, or the whole new
+// file when the history was renamed.
+std::string AddedToHistory(const std::string& before, const std::string& after) {
+  if (after == before) return std::string();
+  const std::string body = Body(before);
+  if (after.compare(0, body.size(), body) == 0) return after.substr(body.size());
+  return Body(after);
+}
+
+struct FileStamp {
+  bool exists;
+  ULONGLONG size;
+  ULONGLONG lastWrite;
+};
+
+FileStamp StampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return FileStamp{false, 0, 0};
+  return FileStamp{true, (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                   (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime};
+}
+
+// The tracked files' bytes, shared between one step's reading and the next. The
+// history and its .old are a megabyte each and most steps touch neither; as a history
+// only grows or is renamed, their size and time of last write tell when to read them
+// again. Output 1 is small and rewritten whole, often to as many bytes within one tick
+// of the file system's clock: it is always read.
+struct TrackedFiles {
+  std::vector<FileStamp> stamps;
+  std::vector<std::shared_ptr<const std::string>> bytes;
+  const std::string& operator[](int file) const { return *bytes[file]; }
+};
+
+TrackedFiles ReadTrackedFiles(const TrackedFiles* before) {
+  const std::vector<std::string> paths = TrackedPaths();
+  TrackedFiles files;
+  for (int i = 0; i < TrackedFileCount; ++i) {
+    files.stamps.push_back(StampOf(paths[i]));
+    const FileStamp& now = files.stamps.back();
+    if (before != nullptr && i != NowPlayingFile) {
+      const FileStamp& then = before->stamps[i];
+      if (now.exists == then.exists && now.size == then.size && now.lastWrite == then.lastWrite) {
+        files.bytes.push_back(before->bytes[i]);
+        continue;
+      }
+    }
+    files.bytes.push_back(std::make_shared<const std::string>(testhost::ReadFileBytes(paths[i])));
+  }
+  return files;
+}
+
+// What a step may leave in the files, given what they held before it in this run and
+// what it wrote in the baseline. Output 1 is as before or as in the baseline. The
+// history is as before, or has the baseline's new lines at its end, or, when they do
+// not fit, was renamed to .old (replacing it) and a new file holds them; a rename
+// followed by a failed write leaves no history, only the .old.
+void CheckTrackedFiles(const std::string& stepName, const TrackedFiles& before, const TrackedFiles& now,
+                       const std::string& wantNowPlaying, const std::string& added, std::vector<std::string>& broke) {
+  if (now[NowPlayingFile] != before[NowPlayingFile] && now[NowPlayingFile] != wantNowPlaying) {
+    broke.push_back("after step \"" + stepName + "\" " + NowPlayingPath() + " holds " + Describe(now[NowPlayingFile]) +
+                    ", neither what it held before (" + Describe(before[NowPlayingFile]) + ") nor a complete write (" +
+                    Describe(wantNowPlaying) + ")");
+  }
+  const std::string history = Body(before[HistoryFile]);
+  const bool unchanged = now[HistoryFile] == before[HistoryFile] && now[OldHistoryFile] == before[OldHistoryFile];
+  bool written = false;
+  std::string expected = "nothing added";
+  if (!added.empty() && (history.empty() || history.size() + added.size() <= HistoryLimit)) {
+    expected = "the lines " + Describe(added) + " added at its end";
+    written = now[HistoryFile].size() == history.size() + added.size() &&
+              now[HistoryFile].compare(0, history.size(), history) == 0 &&
+              now[HistoryFile].compare(history.size(), added.size(), added) == 0 &&
+              now[OldHistoryFile] == before[OldHistoryFile];
+  } else if (!added.empty()) {
+    expected = "it renamed to .old and a new file with " + Describe(added);
+    // The new file may also be missing (not made) or empty (its line failed and was
+    // taken back): the lines before are whole in the .old file.
+    written = now[OldHistoryFile] == before[HistoryFile] &&
+              (now[HistoryFile] == added || now[HistoryFile] == NoFile || now[HistoryFile].empty());
+  }
+  if (!unchanged && !written) {
+    broke.push_back("after step \"" + stepName + "\" the history holds " + Describe(now[HistoryFile]) +
+                    " and its .old " + Describe(now[OldHistoryFile]) + ", neither as before (" +
+                    Describe(before[HistoryFile]) + ", .old " + Describe(before[OldHistoryFile]) + ") nor with " +
+                    expected);
+  }
+}
+
 int RunOnce(const std::string& failing, int call) {
   const bool baselineRun = call == 0;
   result = fopen(ResultPath().c_str(), "w");
@@ -354,15 +524,25 @@ int RunOnce(const std::string& failing, int call) {
     return 1;
   }
 
-  const std::string outputPaths[OutputCount] = {NowPlayingPath(), HistoryPath()};
-  const bool appends[OutputCount] = {false, true};
   testhost::RemoveUserSettings();
-  testhost::WriteFileBytes(testhost::SettingsFilePath(), SeedSettings());
-  testhost::WriteFileBytes(outputPaths[0], SeedNowPlaying);
-  testhost::WriteFileBytes(outputPaths[1], SeedHistory);
+  testhost::WriteFileBytes(testhost::SettingsFilePath(), ByteOrderMark + SeedSettings());
+  testhost::WriteFileBytes(NowPlayingPath(), SeedNowPlaying);
+  testhost::WriteFileBytes(HistoryPath(), SeedHistory());
+  testhost::WriteFileBytes(OldHistoryPath(), SeedOldHistory);
   Ini oldSettings;
   std::string why;
   ParseIni(SeedSettings(), oldSettings, why);
+
+  // Another program holds the settings file in the Plug-Ins folder, letting others read
+  // it but not write it: the plug-in reads it, and the first change moves the settings
+  // to the user's own file. (It goes the same way as under Program Files, where the
+  // user may not write the folder, and costs no change of the folder's permissions.)
+  HANDLE heldSettings = CreateFileA(testhost::SettingsFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (heldSettings == INVALID_HANDLE_VALUE) {
+    Report("could not hold the settings file");
+    return 1;
+  }
 
   testhost::HostWindows windows;
   if (!testhost::CreateHostWindows(windows)) {
@@ -386,11 +566,12 @@ int RunOnce(const std::string& failing, int call) {
   HMODULE module = host.Module();
   testhost::ImportSurvey survey = testhost::InstallFaultInjector(module);
   testhost::FailOneCall(failing, call);
+  // The file the user picks in Options' save-file dialog.
+  testhost::AnswerSaveFile(NowPlayingPath());
 
   std::vector<std::string> broke;
-  std::vector<std::string> outputs(OutputCount);
-  for (int i = 0; i < OutputCount; ++i) outputs[i] = testhost::ReadFileBytes(outputPaths[i]);
-  std::vector<std::vector<std::string>> outputsAfterStep;
+  TrackedFiles files = ReadTrackedFiles(nullptr);
+  std::vector<std::string> nowPlayingAfterStep, historyAddedByStep;
   int stepIndex = 0;
   bool firedBefore = false;
   std::string firedInStep;
@@ -404,28 +585,17 @@ int RunOnce(const std::string& failing, int call) {
     const bool firedHere = testhost::FaultFired() && !firedBefore;
     if (firedHere) firedInStep = name;
     firedBefore = testhost::FaultFired();
-    std::vector<std::string> now(OutputCount);
-    for (int i = 0; i < OutputCount; ++i) now[i] = testhost::ReadFileBytes(outputPaths[i]);
-    outputsAfterStep.push_back(now);
-    // Even the failing write itself must leave a file whole: a replacement goes to a new
-    // file first, and a history is cut back to its lines.
-    if (!baselineRun && stepIndex < static_cast<int>(baseline.outputsAfterStep.size())) {
-      for (int i = 0; i < OutputCount; ++i) {
-        const std::string& want = baseline.outputsAfterStep[stepIndex][i];
-        std::string complete = want;
-        if (appends[i]) {
-          const std::string& wantBefore =
-              stepIndex == 0 ? std::string(i == 0 ? SeedNowPlaying : SeedHistory) : baseline.outputsAfterStep[stepIndex - 1][i];
-          if (want.compare(0, wantBefore.size(), wantBefore) == 0) complete = outputs[i] + want.substr(wantBefore.size());
-        }
-        if (now[i] != outputs[i] && now[i] != complete) {
-          broke.push_back("after step \"" + std::string(name) + "\" " + outputPaths[i] + " holds \"" + now[i] +
-                          "\", neither what it held before (\"" + outputs[i] + "\") nor a complete write (\"" +
-                          complete + "\")");
-        }
-      }
+    TrackedFiles now = ReadTrackedFiles(&files);
+    if (baselineRun) {
+      nowPlayingAfterStep.push_back(now[NowPlayingFile]);
+      historyAddedByStep.push_back(AddedToHistory(files[HistoryFile], now[HistoryFile]));
+    } else if (stepIndex < static_cast<int>(baseline.nowPlayingAfterStep.size())) {
+      // Even the failing write itself must leave a file whole: a replacement goes to a
+      // new file first, and a history is cut back to its lines.
+      CheckTrackedFiles(name, files, now, baseline.nowPlayingAfterStep[stepIndex],
+                        baseline.historyAddedByStep[stepIndex], broke);
     }
-    outputs = now;
+    files = std::move(now);
     ++stepIndex;
   };
 
@@ -438,13 +608,16 @@ int RunOnce(const std::string& failing, int call) {
     host.InitEntry();
     host.InitVisual();
   });
-  step("attach, with the donation request answered", [&] {
-    testhost::WhenDialogOpens(DonationCaption, [](HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); });
+  step("attach, with the donation request answered by its donate button", [&] {
+    testhost::WhenDialogOpens(DonationCaption, [](HWND dialog) { ClickLink(dialog, DonateLink); });
     PumpUntil([&] { return Hooked(windows); }, AttachWaitMs);
     testhost::PumpMessages(50);
     testhost::StopWatchingDialogs();
   });
-  step("play 1", [&] { host.Play(&tracks[0]); });
+  step("play 1, past the history's limit", [&] { host.Play(&tracks[0]); });
+  step("the pointer over the tray icon", [&] {
+    SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
+  });
   step("play 2", [&] { host.Play(&tracks[1]); });
   step("play 3", [&] { host.Play(&tracks[2]); });
   step("stop", [&] { host.SendVisual(HostCode::Stop, nullptr); });
@@ -458,24 +631,43 @@ int RunOnce(const std::string& failing, int call) {
     Resize(windows, testhost::NormalHeight);
     testhost::PumpMessages(20);
   });
-  step("Options, changed and saved", [&] {
+  step("Options: the Outputs dialog edited and cancelled, a file browsed for, changed and saved", [&] {
+    // A stop text begun for output 3, then thought better of.
+    testhost::WhenDialogOpens(OutputsCaption, [](HWND dialog) {
+      testhost::SelectListRow(dialog, OutputsList, OutputThreeRow);
+      testhost::Type(dialog, OutputsStopText, L"O");
+      testhost::Click(dialog, IDCANCEL);
+    });
     testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) {
       testhost::Click(dialog, OptionsNormalHide);
+      testhost::Click(dialog, OptionsOpenOutputs);
+      testhost::Click(dialog, OptionsBrowse);
       testhost::Click(dialog, OptionsSave);
     });
     SendMessageA(windows.main, WM_COMMAND, OptionsCommand, 0);
     testhost::StopWatchingDialogs();
   });
-  step("About", [&] {
-    testhost::WhenDialogOpens(AboutCaption, [](HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); });
+  step("About, the pointer over its link", [&] {
+    testhost::WhenDialogOpens(AboutCaption, [](HWND dialog) {
+      PointerOver(dialog);
+      PointerOver(GetDlgItem(dialog, MakerLink));
+      SendMessageA(dialog, WM_CLOSE, 0, 0);
+    });
     SendMessageA(windows.main, WM_COMMAND, AboutCommand, 0);
     testhost::StopWatchingDialogs();
   });
   step("play 4", [&] { host.Play(&tracks[3]); });
+  // The player closes when asked to: its window gets WM_CLOSE, then the clean-ups.
+  step("Exit iTunes", [&] {
+    testhost::ClearHostMessages();
+    SendMessageA(windows.main, WM_COMMAND, ExitCommand, 0);
+    PumpUntil([&] { return testhost::CountHostMessages(windows.main, WM_CLOSE) == 1; }, MenuWaitMs);
+  });
   step("visual clean-up", [&] { host.CleanupVisual(); });
   step("entry clean-up", [&] { host.CallEntry(HostCode::Cleanup, nullptr); });
   std::vector<testhost::MessageBoxCall> boxes = testhost::MessageBoxCalls();
   step("unload", [&] { host.Unload(); });
+  CloseHandle(heldSettings);
   currentStep = "checks after unload";
 
   // Before anything can call into the freed module: its timers, then the windows.
@@ -522,18 +714,20 @@ int RunOnce(const std::string& failing, int call) {
     for (const testhost::ExcludedImport& excluded : survey.excluded)
       fprintf(out, "excluded %s %s\n", excluded.function.c_str(), excluded.reason);
     for (const std::string& unknown : survey.unknown) fprintf(out, "unknown %s\n", unknown.c_str());
-    for (size_t i = 0; i < outputsAfterStep.size(); ++i)
-      fprintf(out, "step %zu %s %s\n", i, Hex(outputsAfterStep[i][0]).c_str(), Hex(outputsAfterStep[i][1]).c_str());
+    for (size_t i = 0; i < nowPlayingAfterStep.size(); ++i)
+      fprintf(out, "step %zu %s %s\n", i, Hex(nowPlayingAfterStep[i]).c_str(), Hex(historyAddedByStep[i]).c_str());
     fprintf(out, "settings %s\n", Hex(testhost::ReadFileBytes(testhost::SettingsFilePath())).c_str());
+    fprintf(out, "usersettings %s\n", Hex(testhost::ReadFileBytes(testhost::UserSettingsFilePath())).c_str());
     fprintf(out, "gui %ld %ld %ld %ld\n", gdiDelta, userDelta, gdiBefore, userBefore);
     fclose(out);
     for (const std::string& unknown : survey.unknown) broke.push_back("import " + unknown + " has no failure recipe and is not excluded");
   } else {
     if (!testhost::FaultFired()) broke.push_back("the call never came (the run took another path than the baseline)");
-    Ini fresh;
-    ParseIni(baseline.settings, fresh, why);
-    CheckSettingsFile(testhost::SettingsFilePath(), oldSettings, fresh, broke);
-    CheckSettingsFile(testhost::UserSettingsFilePath(), oldSettings, fresh, broke);
+    Ini freshPlugins, freshUser;
+    ParseIni(WithoutMark(baseline.settings), freshPlugins, why);
+    ParseIni(WithoutMark(baseline.userSettings), freshUser, why);
+    CheckSettingsFile(testhost::SettingsFilePath(), SeedSettings(), oldSettings, freshPlugins, broke);
+    CheckSettingsFile(testhost::UserSettingsFilePath(), SeedSettings(), oldSettings, freshUser, broke);
     if (gdiDelta != baseline.gdiDelta) broke.push_back("GDI objects: " + std::to_string(gdiDelta - baseline.gdiDelta) + " more than the baseline");
     if (userDelta != baseline.userDelta)
       broke.push_back("USER objects: " + std::to_string(userDelta - baseline.userDelta) + " more than the baseline");
@@ -582,7 +776,7 @@ RunOutcome Spawn(const std::string& function, int call) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   std::string text = testhost::ReadFileBytes(ResultPath());
-  if (text == "<no file>") text.clear();
+  if (text == NoFile) text.clear();
   for (const std::string& line : Lines(text)) {
     if (line == "done") {
       outcome.finished = true;
@@ -603,7 +797,7 @@ RunOutcome Spawn(const std::string& function, int call) {
 std::set<std::string> ReadKnownFailures(const std::string& path) {
   std::set<std::string> known;
   std::string text = testhost::ReadFileBytes(path);
-  if (text == "<no file>") return known;
+  if (text == NoFile) return known;
   for (const std::string& line : Lines(text)) {
     std::vector<std::string> words = Words(line);
     if (words.size() >= 2 && words[0][0] != '#') known.insert(words[0] + " " + words[1]);

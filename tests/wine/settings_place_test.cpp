@@ -71,6 +71,25 @@ TEST_F(SettingsPlaceTest, AnAdministratorsSettingsCarryOverToTheUsersFile) {
   EXPECT_EQ(ReadFileBytes(SettingsFile()), administrators);
 }
 
+// The user's file begins as a copy of the administrator's. Where that copy cannot be
+// made (another program holds the file), a user's file begun without them would hide
+// them from then on: the change is not stored, and the next one copies them.
+TEST_F(SettingsPlaceTest, AUsersFileIsNeverBegunWithoutTheAdministratorsSettings) {
+  const std::string administrators = "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nOpacity=200\r\nShowInTask=0\r\n";
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), administrators));
+  testhost::UnwritableFolder locked(testhost::PluginsFolder());
+  ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
+  EXPECT_FALSE(StartPlayer());
+  HANDLE held = CreateFileA(SettingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  CloseHandle(held);
+  EXPECT_FALSE(FileExists(UserSettingsFile()));
+  // The menu's check mark went on with the change not stored; this one takes it off.
+  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  EXPECT_EQ(ReadFileBytes(UserSettingsFile()), administrators + "AlwaysOnTop=0\r\n");
+}
+
 TEST_F(SettingsPlaceTest, AWritablePlugInsFolderKeepsTheSettingsBesideThePlugin) {
   EXPECT_TRUE(StartPlayer());
   ChooseOnTopAndOpacity(120);
