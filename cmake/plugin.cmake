@@ -16,6 +16,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   nowplaying/track_text.cpp
   nowplaying/tray_tooltip.cpp
   platform/host_window_ops_win32.cpp
+  platform/new_file.cpp
   platform/text_class.cpp
   platform/windows_build.cpp
   platform/window_subclass.cpp

@@ -108,6 +108,7 @@ set(PEMBLARK_SETTINGS_TEST_SOURCES tests/wine/settings_file_test.cpp)
 add_executable(pemblark_settings_tests
   ${PEMBLARK_SETTINGS_TEST_SOURCES}
   tests/wine/long_program_path_test.cpp
+  platform/new_file.cpp
   settings/settings_file.cpp
   settings/settings_model.cpp
   settings/setting_number.cpp

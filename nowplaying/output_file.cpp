@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "nowplaying/output_bytes.h"
+#include "platform/new_file.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr size_t AnsiBytesPerWideChar = 2;
 constexpr char CrLf[] = "\r\n";
 constexpr size_t CrLfLength = sizeof CrLf - 1;
 constexpr char OldSuffix[] = ".old";
-constexpr char NewSuffix[] = ".pemblark-new";
 
 // Fixed buffers: a play allocates nothing.
 char AnsiBytes[OutputFileLimit];
@@ -30,7 +30,7 @@ char Utf8Bytes[Utf8ByteOrderMarkLength + Utf8BytesPerAnsiByte * OutputFileLimit]
 char AnsiText[AnsiBytesPerWideChar * Utf8TextLimit + 1];
 char HistoryLine[Utf8ByteOrderMarkLength + Utf8BytesPerAnsiByte * OutputFileLimit + CrLfLength];
 char OldHistoryPath[OutputPathSize + sizeof OldSuffix];
-char NewFilePath[OutputPathSize + sizeof NewSuffix];
+char NewFilePath[OutputPathSize + sizeof NewFileSuffix];
 
 // The UTF-8 form of the ANSI bytes, byte-order mark first when asked for, cut to the
 // limit on a character's boundary; 0 when it cannot be made whole.
@@ -98,19 +98,14 @@ enum class NewFile { Replaced, WriteFailed, Unusable };
 // The bytes go to a new file beside the old one, which then takes its place, so that
 // a failed write leaves the old bytes whole.
 NewFile ReplaceWithNewFile(const char* path, const char* bytes, size_t length) {
-  const size_t pathLength = strlen(path);
-  if (pathLength + sizeof NewSuffix > sizeof NewFilePath) return NewFile::Unusable;
-  memcpy(NewFilePath, path, pathLength);
-  memcpy(NewFilePath + pathLength, NewSuffix, sizeof NewSuffix);
+  if (!BuildNewFilePath(path, NewFilePath, sizeof NewFilePath)) return NewFile::Unusable;
   FILE* file = fopen(NewFilePath, "wb");
   if (file == nullptr) return NewFile::Unusable;
   if (!WriteWholeFile(file, bytes, length)) {
-    DeleteFileA(NewFilePath);
+    DeleteNewFile(NewFilePath);
     return NewFile::WriteFailed;
   }
-  if (MoveFileExA(NewFilePath, path, MOVEFILE_REPLACE_EXISTING) != 0) return NewFile::Replaced;
-  DeleteFileA(NewFilePath);
-  return NewFile::Unusable;
+  return PutNewFileInPlace(NewFilePath, path) ? NewFile::Replaced : NewFile::Unusable;
 }
 
 }  // namespace

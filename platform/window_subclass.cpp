@@ -29,12 +29,12 @@ LONG_PTR CurrentProcedure(const WindowSubclass& subclass) {
 
 }  // namespace
 
-bool RemoveSubclass(WindowSubclass& subclass) {
-  if (subclass.previous == nullptr) return true;
+void RemoveSubclass(WindowSubclass& subclass) {
+  if (subclass.previous == nullptr) return;
   // A window that is gone calls no procedure any more.
   if (IsWindow(subclass.window) == FALSE) {
     subclass = WindowSubclass{};
-    return true;
+    return;
   }
   const LONG_PTR ours = reinterpret_cast<LONG_PTR>(subclass.procedure);
   const LONG_PTR previous = reinterpret_cast<LONG_PTR>(subclass.previous);
@@ -50,11 +50,10 @@ bool RemoveSubclass(WindowSubclass& subclass) {
     const LONG_PTR now = CurrentProcedure(subclass);
     if (now != ours && now != 0) {
       subclass = WindowSubclass{};
-      return true;
+      return;
     }
   }
   // The window still calls into this module, now or through the subclass above ours:
   // unloading it would crash the player at the window's next message.
   KeepThisModuleLoaded();
-  return false;
 }

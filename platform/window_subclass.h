@@ -21,7 +21,7 @@ bool InstallSubclass(WindowSubclass& subclass, HWND window, WNDPROC procedure);
 LRESULT CallPreviousProc(const WindowSubclass& subclass, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Puts the window's own procedure back, when one is installed, and forgets it. When
 // it cannot (another subclass now sits above ours and would be cut out, or the system
-// refuses), ours stays installed, the record stays for CallPreviousProc, the module
-// stays loaded for the life of the process, and the answer is false: the caller's
-// procedure must then only pass messages on.
-bool RemoveSubclass(WindowSubclass& subclass);
+// refuses), ours stays installed, the record stays for CallPreviousProc and the module
+// stays loaded for the life of the process: the caller's procedure must then only
+// pass messages on.
+void RemoveSubclass(WindowSubclass& subclass);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/bounded_text.h"
+#include "platform/new_file.h"
 #include "settings/setting_number.h"
 
 namespace {
@@ -53,23 +54,7 @@ bool OpensForWriting(const char* path) {
 
 // The bytes copied or moved by DropByteOrderMark, a block at a time: nothing on the heap.
 char MoveBlock[4096];
-constexpr char NewFileSuffix[] = ".pemblark-new";
 char NewSettingsPath[SettingsPathSize + sizeof NewFileSuffix];
-
-// <path>.pemblark-new, for a file written anew beside the one it replaces.
-bool BuildNewFilePath(const char* path) {
-  const size_t pathLength = strlen(path);
-  if (pathLength + sizeof NewFileSuffix > sizeof NewSettingsPath) return false;
-  memcpy(NewSettingsPath, path, pathLength);
-  memcpy(NewSettingsPath + pathLength, NewFileSuffix, sizeof NewFileSuffix);
-  return true;
-}
-
-void DeleteNewFile() {
-  // A copy of a read-only file is read-only too.
-  SetFileAttributesA(NewSettingsPath, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(NewSettingsPath);
-}
 
 bool StartsWithByteOrderMark(HANDLE file) {
   char start[Utf8ByteOrderMarkLength];
@@ -127,7 +112,7 @@ MarkDrop DropMarkThroughNewFile(const char* path) {
     return MarkDrop::NoMark;
   }
   HANDLE copy = INVALID_HANDLE_VALUE;
-  if (BuildNewFilePath(path)) {
+  if (BuildNewFilePath(path, NewSettingsPath, sizeof NewSettingsPath)) {
     copy = CreateFileA(NewSettingsPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (copy == INVALID_HANDLE_VALUE) {
@@ -138,12 +123,10 @@ MarkDrop DropMarkThroughNewFile(const char* path) {
   const bool closed = CloseHandle(copy) != FALSE;
   CloseHandle(file);
   if (!copied || !closed) {
-    DeleteNewFile();
+    DeleteNewFile(NewSettingsPath);
     return MarkDrop::Failed;
   }
-  if (MoveFileExA(NewSettingsPath, path, MOVEFILE_REPLACE_EXISTING)) return MarkDrop::Dropped;
-  DeleteNewFile();
-  return MarkDrop::NoNewFile;
+  return PutNewFileInPlace(NewSettingsPath, path) ? MarkDrop::Dropped : MarkDrop::NoNewFile;
 }
 
 // Windows' profile functions do not skip a UTF-8 byte-order mark (as an editor that
@@ -161,14 +144,15 @@ enum class ProfileWrite { Written, Refused, NoCopy };
 
 // The change is made in a copy beside the file, which then takes its place.
 ProfileWrite WriteThroughCopy(const char* section, const char* key, const char* value, const char* path) {
-  if (!BuildNewFilePath(path) || !CopyFileA(path, NewSettingsPath, FALSE)) return ProfileWrite::NoCopy;
+  if (!BuildNewFilePath(path, NewSettingsPath, sizeof NewSettingsPath) || !CopyFileA(path, NewSettingsPath, FALSE)) {
+    return ProfileWrite::NoCopy;
+  }
+  // A copy of a read-only file is read-only too, and takes no change.
   if (!WritePrivateProfileStringA(section, key, value, NewSettingsPath)) {
-    DeleteNewFile();
+    DeleteNewFile(NewSettingsPath);
     return ProfileWrite::Refused;
   }
-  if (MoveFileExA(NewSettingsPath, path, MOVEFILE_REPLACE_EXISTING)) return ProfileWrite::Written;
-  DeleteNewFile();
-  return ProfileWrite::NoCopy;
+  return PutNewFileInPlace(NewSettingsPath, path) ? ProfileWrite::Written : ProfileWrite::NoCopy;
 }
 
 // The profile functions write the whole file anew at each change: a disk that filled
