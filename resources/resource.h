@@ -56,6 +56,18 @@
 /* Shared by the About box and the donation request */
 #define IDC_DONATE_LINK 1020
 
+/* Commands of the popup menus on the player's window, one set per mode */
+#define IDM_MINI_ON_TOP 6001
+#define IDM_MINI_HIDE_ON_MIN 6002
+#define IDM_MINI_SHOW_IN_TASK 6003
+#define IDM_NORMAL_ON_TOP 7001
+#define IDM_NORMAL_HIDE_ON_MIN 7002
+#define IDM_NORMAL_SHOW_IN_TASK 7003
+#define IDM_OPTIONS 8001
+#define IDM_ABOUT 9001
+#define IDM_EXIT_PLAYER 9002
+#define IDM_DONATE 9003
+
 /* Pictures and the link cursor */
 #define IDB_ABOUT_BANNER 105
 #define IDB_MAKER_LOGO 106

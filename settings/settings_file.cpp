@@ -261,6 +261,8 @@ void LoadOutput(const char* section, bool mayAppend, OutputSettingsRecord& outpu
 
 }  // namespace
 
+const PluginSettings& LoadedSettings() { return Settings; }
+
 const char* SettingsFilePath() { return SettingsPath; }
 
 const char* SectionOf(WindowMode mode) {

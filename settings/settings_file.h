@@ -17,6 +17,10 @@
 
 constexpr int SettingsPathSize = 260;
 
+// The settings as last loaded, for the other folders to be handed: they change only
+// through the loads and stores below.
+const PluginSettings& LoadedSettings();
+
 // The settings file that reads come from; empty when the player's folder could not
 // be found, and then reads give the defaults and writes go nowhere.
 const char* SettingsFilePath();

@@ -4,20 +4,21 @@
 
 #include <windows.h>
 
+#include "resources/resource.h"
 #include "settings/settings_model.h"
 #include "window/window_mode.h"
 
 namespace MenuCommand {
-constexpr UINT MiniAlwaysOnTop = 6001;
-constexpr UINT MiniHideOnMin = 6002;
-constexpr UINT MiniShowInTask = 6003;
-constexpr UINT NormalAlwaysOnTop = 7001;
-constexpr UINT NormalHideOnMin = 7002;
-constexpr UINT NormalShowInTask = 7003;
-constexpr UINT Options = 8001;
-constexpr UINT About = 9001;
-constexpr UINT ExitPlayer = 9002;
-constexpr UINT Donate = 9003;
+constexpr UINT MiniAlwaysOnTop = IDM_MINI_ON_TOP;
+constexpr UINT MiniHideOnMin = IDM_MINI_HIDE_ON_MIN;
+constexpr UINT MiniShowInTask = IDM_MINI_SHOW_IN_TASK;
+constexpr UINT NormalAlwaysOnTop = IDM_NORMAL_ON_TOP;
+constexpr UINT NormalHideOnMin = IDM_NORMAL_HIDE_ON_MIN;
+constexpr UINT NormalShowInTask = IDM_NORMAL_SHOW_IN_TASK;
+constexpr UINT Options = IDM_OPTIONS;
+constexpr UINT About = IDM_ABOUT;
+constexpr UINT ExitPlayer = IDM_EXIT_PLAYER;
+constexpr UINT Donate = IDM_DONATE;
 }  // namespace MenuCommand
 
 struct PopupMenus {
