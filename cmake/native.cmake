@@ -10,6 +10,7 @@ add_library(pemblark_core_native STATIC
   nowplaying/output_bytes.cpp
   nowplaying/output_template.cpp
   nowplaying/track_text.cpp
+  settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_model.cpp
   window/window_mode.cpp
@@ -23,6 +24,7 @@ add_executable(pemblark_native_tests
   tests/native/output_template_test.cpp
   tests/native/track_text_test.cpp
   tests/native/setting_number_test.cpp
+  tests/native/mode_options_test.cpp
   tests/native/window_mode_test.cpp
 )
 pemblark_strict(pemblark_native_tests)

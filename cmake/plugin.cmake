@@ -20,6 +20,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   platform/text_class.cpp
   platform/windows_build.cpp
   platform/window_subclass.cpp
+  settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_file.cpp
   settings/settings_model.cpp

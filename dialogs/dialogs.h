@@ -12,15 +12,26 @@ void CenterOverOwner(HWND dialog, HWND owner);
 
 enum class OptionsOutcome { NotShown, Cancelled, Saved };
 
-// Options: edits every setting at once. The opacity slider of `currentMode` is the
-// one enabled, and moving it previews the opacity on `player`, so after the dialog
-// the caller applies the mode again; after Saved it reloads the settings first.
-OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode);
+// How Options shows an opacity on the player's window while its slider moves: the
+// window's owner does it, since a dialog never changes the player's window itself.
+struct OpacityPreview {
+  void (*show)(void* context, uint8_t alpha);
+  void* context;
+};
+
+// Options: edits every setting at once, starting from `settings` (the settings as
+// loaded, which it changes only through the settings file). The opacity slider of
+// `currentMode` is the one enabled, and moving it shows the opacity through
+// `preview`, so after the dialog the caller applies the mode again; after Saved it
+// reloads the settings first.
+OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const PluginSettings& settings,
+                                 const OpacityPreview& preview);
 
 // Outputs: every output's file, template, encoding, stop text and append, with a
 // preview of the file's text. True after OK, which has stored them, loaded them again
-// and brought every output's file in line; false after Cancel, which stored nothing.
-bool OpenOutputsDialog(HWND owner);
+// (into `settings`, the settings as loaded) and brought every output's file in line;
+// false after Cancel, which stored nothing.
+bool OpenOutputsDialog(HWND owner, const PluginSettings& settings);
 
 // The path the user chose in a save-file dialog owned by `owner`; empty when
 // cancelled. Writes into `path`, which holds MAX_PATH bytes.

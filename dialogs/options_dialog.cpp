@@ -1,10 +1,6 @@
-// Options dialog (resource 108):
-//   1006, 1007, 1011  mini mode: always on top, hide when minimised, taskbar button
-//   1013, 1014, 1015  the same for normal mode
-//   1008, 1012        opacity sliders, mini and normal; only the current mode's is enabled
-//   1018 Enable, 1016 path (read-only), 1017 "..."   the now-playing file (output 1)
-//   1021 "Outputs and Templates..."   every output, in the Outputs dialog
-//   1009 Save, 1010 Cancel, 1019 Defaults
+// The Options dialog: each mode's options (ModeOptions' controls; only the current
+// mode's opacity slider is enabled), output 1's file, the way to the Outputs dialog,
+// and Save, Cancel and Defaults.
 #include "dialogs/dialogs.h"
 
 #include <commctrl.h>
@@ -13,11 +9,8 @@
 
 #include <type_traits>
 
-#include "platform/bounded_text.h"
-#include "platform/host_window_ops.h"
 #include "platform/this_module.h"
 #include "resources/resource.h"
-#include "settings/setting_number.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -40,44 +33,16 @@ const WindowMode BothModes[] = {WindowMode::Mini, WindowMode::Normal};
 // could not be made, so nothing is applied after it.
 constexpr INT_PTR EndedUnshown = 0;
 
-// The controls of one mode's options.
-struct ModeControls {
-  int alwaysOnTop;
-  int hideOnMin;
-  int showInTask;
-  int opacity;
-};
-
-const ModeControls ControlsOf[WindowModeCount] = {
-    {IDC_MINI_ON_TOP, IDC_MINI_HIDE_ON_MIN, IDC_MINI_SHOW_IN_TASK, IDC_MINI_OPACITY},
-    {IDC_NORMAL_ON_TOP, IDC_NORMAL_HIDE_ON_MIN, IDC_NORMAL_SHOW_IN_TASK, IDC_NORMAL_OPACITY},
-};
-
-// The one dialog open at a time, and the window its opacity preview shows on.
+// The one dialog open at a time: what it was opened with, and its sliders.
 struct OptionsSession {
   HWND player;
   WindowMode mode;
+  const PluginSettings* settings;
+  OpacityPreview preview;
   HWND sliders[WindowModeCount];
 };
 
 OptionsSession Session;
-
-// Which check box stores which option, in the order Save writes them.
-struct CheckBoxSetting {
-  int control;
-  const char* section;
-  const char* key;
-};
-
-const CheckBoxSetting CheckBoxSettings[] = {
-    {IDC_WRITE_ENABLE, SettingsSection::Misc, SettingsKey::WriteToFile},
-    {IDC_MINI_ON_TOP, SettingsSection::MiniMode, SettingsKey::AlwaysOnTop},
-    {IDC_MINI_HIDE_ON_MIN, SettingsSection::MiniMode, SettingsKey::HideOnMin},
-    {IDC_MINI_SHOW_IN_TASK, SettingsSection::MiniMode, SettingsKey::ShowInTask},
-    {IDC_NORMAL_ON_TOP, SettingsSection::NormalMode, SettingsKey::AlwaysOnTop},
-    {IDC_NORMAL_HIDE_ON_MIN, SettingsSection::NormalMode, SettingsKey::HideOnMin},
-    {IDC_NORMAL_SHOW_IN_TASK, SettingsSection::NormalMode, SettingsKey::ShowInTask},
-};
 
 bool Check(HWND dialog, int control, bool on) {
   return CheckDlgButton(dialog, control, on ? BST_CHECKED : BST_UNCHECKED) != FALSE;
@@ -92,10 +57,11 @@ void EnablePathControls(HWND dialog, BOOL enabled) {
 
 HWND CurrentModeSlider() { return Session.sliders[IndexOf(Session.mode)]; }
 
-void PreviewOpacity(HWND slider) {
-  LRESULT position = SendMessageA(slider, TBM_GETPOS, 0, 0);
-  WindowOps->SetOpacity(Session.player, static_cast<uint8_t>(position & 0xFF));
+void ShowOpacity(int32_t opacity) {
+  Session.preview.show(Session.preview.context, static_cast<uint8_t>(opacity & 0xFF));
 }
+
+int32_t SliderPosition(HWND slider) { return static_cast<int32_t>(SendMessageA(slider, TBM_GETPOS, 0, 0)); }
 
 void ConfigureOpacitySlider(HWND slider) {
   SendMessageA(slider, TBM_SETRANGE, TRUE, MAKELPARAM(0, OpacityMaximum));
@@ -105,32 +71,32 @@ void ConfigureOpacitySlider(HWND slider) {
 
 void SetSliderPosition(HWND slider, LPARAM position) { SendMessageA(slider, TBM_SETPOS, TRUE, position); }
 
-void WriteSliderPosition(HWND slider, const char* section) {
-  char value[SettingNumberTextSize];
-  FormatSettingNumber(static_cast<int32_t>(SendMessageA(slider, TBM_GETPOS, 0, 0)), value);
-  WriteSetting(section, SettingsKey::Opacity, value);
+HWND SliderOf(WindowMode mode) { return Session.sliders[IndexOf(mode)]; }
+
+// Puts a mode's options into their controls; false when a check box could not be set.
+bool ShowModeOptions(HWND dialog, WindowMode mode, const ModeSettings& values) {
+  for (const ModeOption& option : ModeOptions) {
+    if (option.kind == ModeOptionKind::Opacity) {
+      SetSliderPosition(SliderOf(mode), values.*option.value);
+    } else if (!Check(dialog, option.control[IndexOf(mode)], values.*option.flag)) {
+      return false;
+    }
+  }
+  return true;
 }
 
-bool ShowModeSettings(HWND dialog, WindowMode mode) {
-  const ModeSettings& settings = SettingsOf(mode);
-  const ModeControls& controls = ControlsOf[IndexOf(mode)];
-  return Check(dialog, controls.alwaysOnTop, settings.AlwaysOnTop) &&
-         Check(dialog, controls.hideOnMin, settings.HideOnMin) && Check(dialog, controls.showInTask, settings.ShowInTask);
-}
-
-// The preview needs the layered bit; a window that has it must also have its
-// opacity set, or it is not drawn at all while the dialog is open.
-void PrepareOpacityPreview() {
-  const ModeSettings& current = SettingsOf(Session.mode);
-  uint32_t style = 0;
-  if (current.Opacity != OpacityMaximum || !WindowOps->GetExStyle(Session.player, &style)) return;
-  WindowOps->SetExStyle(Session.player, style | ExStyle::Layered);
-  WindowOps->SetOpacity(Session.player, static_cast<uint8_t>(current.Opacity & 0xFF));
+void SaveModeOptions(HWND dialog, WindowMode mode) {
+  for (const ModeOption& option : ModeOptions) {
+    const int32_t value = option.kind == ModeOptionKind::Opacity
+                              ? SliderPosition(SliderOf(mode))
+                              : IsChecked(dialog, option.control[IndexOf(mode)]);
+    WriteModeOption(mode, option, value);
+  }
 }
 
 // Output 1 as loaded; after the Outputs dialog too, so that Save stores no stale value.
 bool ShowOutputOne(HWND dialog) {
-  const OutputSettingsRecord& output = Settings.outputs[0];
+  const OutputSettingsRecord& output = Session.settings->outputs[0];
   if (!Check(dialog, IDC_WRITE_ENABLE, output.WriteEnabled)) return false;
   EnablePathControls(dialog, output.WriteEnabled);
   SetDlgItemTextA(dialog, IDC_OUTPUT_PATH, output.OutputPath);
@@ -140,16 +106,16 @@ bool ShowOutputOne(HWND dialog) {
 // Save stores what the controls show, so every setting must be shown: a control the
 // system failed to set would store a value the user never chose.
 bool ShowSettings(HWND dialog) {
-  for (WindowMode mode : BothModes) Session.sliders[IndexOf(mode)] = GetDlgItem(dialog, ControlsOf[IndexOf(mode)].opacity);
+  for (const ModeOption& option : ModeOptions) {
+    if (option.kind != ModeOptionKind::Opacity) continue;
+    for (WindowMode mode : BothModes) Session.sliders[IndexOf(mode)] = GetDlgItem(dialog, option.control[IndexOf(mode)]);
+  }
   for (HWND slider : Session.sliders) {
     if (slider == nullptr) return false;
+    ConfigureOpacitySlider(slider);
   }
   for (WindowMode mode : BothModes) {
-    ConfigureOpacitySlider(Session.sliders[IndexOf(mode)]);
-    SetSliderPosition(Session.sliders[IndexOf(mode)], SettingsOf(mode).Opacity);
-  }
-  for (WindowMode mode : BothModes) {
-    if (!ShowModeSettings(dialog, mode)) return false;
+    if (!ShowModeOptions(dialog, mode, ModeSettingsOf(*Session.settings, mode))) return false;
   }
   return ShowOutputOne(dialog);
 }
@@ -161,13 +127,14 @@ INT_PTR OnInitDialog(HWND dialog) {
     return TRUE;
   }
   EnableWindow(CurrentModeSlider(), TRUE);
-  PrepareOpacityPreview();
+  // A window that is to show the preview must be layered, with its opacity set.
+  ShowOpacity(ModeSettingsOf(*Session.settings, Session.mode).Opacity);
   return TRUE;
 }
 
 void OnSave(HWND dialog) {
-  for (const CheckBoxSetting& box : CheckBoxSettings) WriteFlag(box.section, box.key, IsChecked(dialog, box.control));
-  for (WindowMode mode : BothModes) WriteSliderPosition(Session.sliders[IndexOf(mode)], SectionOf(mode));
+  WriteFlag(SettingsSection::Misc, SettingsKey::WriteToFile, IsChecked(dialog, IDC_WRITE_ENABLE));
+  for (WindowMode mode : BothModes) SaveModeOptions(dialog, mode);
   EndDialog(dialog, IDC_SAVE);
 }
 
@@ -182,17 +149,13 @@ void OnBrowse(HWND dialog) {
 }
 
 void OnOutputs(HWND dialog) {
-  if (OpenOutputsDialog(dialog) && !ShowOutputOne(dialog)) OnCancel(dialog);
+  if (OpenOutputsDialog(dialog, *Session.settings) && !ShowOutputOne(dialog)) OnCancel(dialog);
 }
 
 void OnDefaults(HWND dialog) {
-  Check(dialog, IDC_WRITE_ENABLE, false);
-  for (const ModeControls& controls : ControlsOf) {
-    Check(dialog, controls.alwaysOnTop, false);
-    Check(dialog, controls.hideOnMin, false);
-    Check(dialog, controls.showInTask, true);
-  }
-  for (HWND slider : Session.sliders) SetSliderPosition(slider, OpacityMaximum);
+  Check(dialog, IDC_WRITE_ENABLE, DefaultWriteToFile());
+  const ModeSettings defaults = DefaultModeSettings();
+  for (WindowMode mode : BothModes) ShowModeOptions(dialog, mode, defaults);
   SendMessageA(dialog, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(CurrentModeSlider()));
 }
 
@@ -225,7 +188,7 @@ INT_PTR OnCommand(HWND dialog, WORD id) {
 INT_PTR OnHorizontalScroll(LPARAM slider) {
   HWND scrolled = reinterpret_cast<HWND>(slider);
   for (HWND own : Session.sliders) {
-    if (scrolled == own) PreviewOpacity(own);
+    if (scrolled == own) ShowOpacity(SliderPosition(own));
   }
   return TRUE;
 }
@@ -263,11 +226,12 @@ void ChooseOutputFile(HWND owner, char* path) {
   if (!GetSaveFileNameA(&request)) path[0] = '\0';
 }
 
-OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode) {
+OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const PluginSettings& settings,
+                                 const OpacityPreview& preview) {
   // The sliders are trackbars, a class the player may not have registered.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  Session = OptionsSession{player, currentMode, {}};
+  Session = OptionsSession{player, currentMode, &settings, preview, {}};
   const INT_PTR ended = DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_OPTIONS), player, OptionsDialogProc, 0);
   switch (ended) {
     case IDC_SAVE:

@@ -1,11 +1,6 @@
-// Outputs dialog (resource 120), opened from Options; Unicode, so any character can be typed:
-//   1030 the eight outputs (list: number, file or "off", template in short, encoding, append)
-//   for the selected output:
-//   1031 Write this file, 1032 file, 1033 Browse...
-//   1034 template, 1035 to 1039 insert {title}, {artist}, {album}, {date}, {time} at the caret
-//   1040 encoding, 1041 Append (not for output 1), 1042 stop text
-//   1043 preview of the file's text (read-only), 1044 its number of bytes
-//   IDOK stores every output, IDCANCEL stores nothing
+// The Outputs dialog, opened from Options, in Unicode so that any character can be
+// typed: the eight outputs in a list, the selected one's fields with a live preview of
+// its file, OK to store every output and Cancel to store nothing.
 #include <windows.h>
 #include <commctrl.h>
 #include <wchar.h>
@@ -83,6 +78,7 @@ struct OutputFields {
 // The one dialog open at a time: every output's edits, kept until OK or Cancel.
 struct OutputsSession {
   HWND owner;
+  const PluginSettings* settings;  // as loaded: what the fields start from
   int current;   // the output the controls show
   bool showing;  // the controls are being filled: their notifications are no edits
   OutputFields outputs[OutputCount];
@@ -136,7 +132,7 @@ int EncodingIndex(OutputEncoding encoding) {
 
 void TakeLoadedSettings() {
   for (int i = 0; i < OutputCount; ++i) {
-    const OutputSettingsRecord& loaded = Settings.outputs[i];
+    const OutputSettingsRecord& loaded = Session.settings->outputs[i];
     OutputFields& fields = Session.outputs[i];
     fields.on = loaded.WriteEnabled;
     if (MultiByteToWideChar(CP_ACP, 0, loaded.OutputPath, -1, fields.path, OutputPathSize) <= 0) fields.path[0] = L'\0';
@@ -360,7 +356,7 @@ void StoreOutput(int index) {
 void OnOk(HWND dialog) {
   for (int index = 0; index < OutputCount; ++index) StoreOutput(index);
   LoadOutputSettings();
-  RefreshOutputFile();
+  RefreshOutputFiles(*Session.settings);
   EndDialog(dialog, IDOK);
 }
 
@@ -429,11 +425,12 @@ INT_PTR CALLBACK OutputsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-bool OpenOutputsDialog(HWND owner) {
+bool OpenOutputsDialog(HWND owner, const PluginSettings& settings) {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
   Session = OutputsSession{};
   Session.owner = owner;
+  Session.settings = &settings;
   const INT_PTR ended =
       DialogBoxParamW(ThisModule(), MAKEINTRESOURCEW(IDD_OUTPUTS), owner, OutputsDialogProc, 0);
   return ended == IDOK;

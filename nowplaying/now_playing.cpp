@@ -162,7 +162,7 @@ void WriteStop(const OutputSettingsRecord& output) {
 
 }  // namespace
 
-void OnTrackPlayed(char* name, char* artist, char* album) {
+void OnTrackPlayed(const PluginSettings& settings, char* name, char* artist, char* album) {
   CleanInto(name, NowPlaying.song, TooltipCut);
   CleanInto(artist, NowPlaying.artist, TooltipCut);
   const TooltipPart tooltip[] = {
@@ -175,30 +175,30 @@ void OnTrackPlayed(char* name, char* artist, char* album) {
   TakeMoment(NowPlaying.date, NowPlaying.time);
   NowPlaying.playing = true;
 
-  for (const OutputSettingsRecord& output : Settings.outputs) {
+  for (const OutputSettingsRecord& output : settings.outputs) {
     if (IsOn(output)) WriteTrack(output);
   }
   NowPlaying.tooltipChanged = true;
 }
 
-void OnPlaybackStopped() {
+void OnPlaybackStopped(const PluginSettings& settings) {
   memcpy(NowPlaying.tooltip, StoppedTooltip, sizeof StoppedTooltip);
   NowPlaying.playing = false;
-  for (const OutputSettingsRecord& output : Settings.outputs) {
+  for (const OutputSettingsRecord& output : settings.outputs) {
     if (IsOn(output)) WriteStop(output);
   }
   NowPlaying.tooltipChanged = true;
 }
 
-void WriteStopTextIfEnabled() {
-  for (const OutputSettingsRecord& output : Settings.outputs) {
+void WriteStopTextIfEnabled(const PluginSettings& settings) {
+  for (const OutputSettingsRecord& output : settings.outputs) {
     if (IsOn(output)) WriteStopText(output);
   }
 }
 
-void RefreshOutputFile() {
+void RefreshOutputFiles(const PluginSettings& settings) {
   for (int index = 0; index < OutputCount; ++index) {
-    const OutputSettingsRecord& output = Settings.outputs[index];
+    const OutputSettingsRecord& output = settings.outputs[index];
     // Output 1 has always brought its configured file in line, on or off; the
     // others act only when they are on, and a history only on a play or a stop.
     if (output.OutputPath[0] == '\0' || (index > 0 && !IsOn(output)) || output.Append) continue;

@@ -8,12 +8,12 @@
 
 // Cleans the three texts (normalising them in place), builds the tooltip's and the
 // file's texts from them, and writes the file when writing is on.
-void OnTrackPlayed(char* name, char* artist, char* album);
-void OnPlaybackStopped();
+void OnTrackPlayed(const PluginSettings& settings, char* name, char* artist, char* album);
+void OnPlaybackStopped(const PluginSettings& settings);
 // Writes the stop text, or empties the file when there is none, when writing is on.
-void WriteStopTextIfEnabled();
+void WriteStopTextIfEnabled(const PluginSettings& settings);
 // Brings every output's file in line with freshly loaded output settings.
-void RefreshOutputFile();
+void RefreshOutputFiles(const PluginSettings& settings);
 // The bytes the output's file would get now: for the track being played, or for a
 // sample track while nothing plays; for a history, the line a play adds, CR LF
 // included (its byte-order mark goes only into a new file). Points `bytes` at a buffer of this module's,

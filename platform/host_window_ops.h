@@ -1,6 +1,6 @@
 // The few operations on the player's main window that the window modes need. The
 // mode policy is written against this table, so it builds and is tested without
-// windows.h; the plug-in fills it with the Win32 calls.
+// windows.h; the window code holds the Win32 one beside the window it acts on.
 #pragma once
 
 #include <stdint.h>
@@ -37,6 +37,3 @@ struct HostWindowOps {
   // Whole-window opacity; does nothing where the system cannot make windows translucent.
   void (*SetOpacity)(WindowHandle window, uint8_t alpha);
 };
-
-// The operations in use: the Win32 ones in the plug-in.
-extern const HostWindowOps* WindowOps;

@@ -1,7 +1,5 @@
 #include "platform/host_window_ops_win32.h"
 
-#include "platform/host_window_ops.h"
-
 namespace {
 
 typedef BOOL(WINAPI* SetLayeredWindowAttributesFn)(HWND window, COLORREF key, BYTE alpha, DWORD flags);
@@ -47,7 +45,7 @@ const HostWindowOps Win32WindowOps = {
 
 }  // namespace
 
-const HostWindowOps* WindowOps = &Win32WindowOps;
+const HostWindowOps* Win32HostWindowOps() { return &Win32WindowOps; }
 
 void ResolveLayeredAttributes() {
   HMODULE user32 = GetModuleHandleA("USER32.DLL");

@@ -19,12 +19,13 @@ constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr DWORD Utf8ByteOrderMarkLength = sizeof Utf8ByteOrderMark - 1;
 
 constexpr const char* FlagOffDefault = "0";
-constexpr const char* FlagOnDefault = "1";
-constexpr const char* OpacityDefault = "255";
+constexpr const char* WriteToFileDefault = FlagOffDefault;
 constexpr const char* FilePathDefault = "";
 constexpr const char* PromptStateDefault = "0";
 constexpr const char* EncodingDefault = "ANSI";
 constexpr const char* StopTextDefault = "";
+
+PluginSettings Loaded;
 
 // Where writes go. While the Plug-Ins folder has no settings file, whether it takes
 // one is learnt from the first write, so that deciding writes nothing there.
@@ -245,7 +246,7 @@ bool ReadFlag(const char* section, const char* key, const char* fallback) {
 }
 
 void LoadOutput(const char* section, bool mayAppend, OutputSettingsRecord& output) {
-  output.WriteEnabled = ReadFlag(section, SettingsKey::WriteToFile, FlagOffDefault);
+  output.WriteEnabled = ReadFlag(section, SettingsKey::WriteToFile, WriteToFileDefault);
   ReadSetting(section, SettingsKey::FilePath, FilePathDefault, output.OutputPath, sizeof output.OutputPath);
   if (output.OutputPath[0] == '\0') output.WriteEnabled = false;
 
@@ -261,7 +262,7 @@ void LoadOutput(const char* section, bool mayAppend, OutputSettingsRecord& outpu
 
 }  // namespace
 
-const PluginSettings& LoadedSettings() { return Settings; }
+const PluginSettings& LoadedSettings() { return Loaded; }
 
 const char* SettingsFilePath() { return SettingsPath; }
 
@@ -271,16 +272,19 @@ const char* SectionOf(WindowMode mode) {
 
 void LoadModeSettings(WindowMode mode) {
   const char* section = SectionOf(mode);
-  ModeSettings& settings = SettingsOf(mode);
-  char opacity[ValueReadSize];
-  settings.AlwaysOnTop = ReadFlag(section, SettingsKey::AlwaysOnTop, FlagOffDefault);
-  settings.HideOnMin = ReadFlag(section, SettingsKey::HideOnMin, FlagOffDefault);
-  settings.ShowInTask = ReadFlag(section, SettingsKey::ShowInTask, FlagOnDefault);
-  ReadSetting(section, SettingsKey::Opacity, OpacityDefault, opacity, sizeof opacity);
-  settings.Opacity = ParseSettingOpacity(opacity);
+  ModeSettings& settings = Loaded.modes[IndexOf(mode)];
+  for (const ModeOption& option : ModeOptions) {
+    char value[ValueReadSize];
+    ReadSetting(section, option.key, option.defaultValue, value, sizeof value);
+    if (option.kind == ModeOptionKind::Flag) {
+      settings.*option.flag = ParseSettingFlag(value);
+    } else {
+      settings.*option.value = ParseSettingOpacity(value);
+    }
+  }
 }
 
-void BuildSettingsPath() {
+void LocateSettingsFile() {
   SettingsPath[0] = '\0';
   SettingsWritePlace = WritePlace::PluginsFolder;
   BuildPluginsSettingsPath();
@@ -289,7 +293,10 @@ void BuildSettingsPath() {
   SettingsWritePlace = ChooseWritePlace();
   const char* readFrom = IsFile(UserSettingsPath) ? UserSettingsPath : PluginsSettingsPath;
   CopyTextBounded(SettingsPath, sizeof SettingsPath, readFrom);
-  DropByteOrderMark(SettingsPath);
+}
+
+void DropSettingsByteOrderMark() {
+  if (SettingsPath[0] != '\0') DropByteOrderMark(SettingsPath);
 }
 
 const char* OutputSection(int index) {
@@ -300,7 +307,7 @@ const char* OutputSection(int index) {
 
 void LoadOutputSettings() {
   for (int index = 0; index < OutputCount; ++index) {
-    LoadOutput(OutputSection(index), index > 0, Settings.outputs[index]);
+    LoadOutput(OutputSection(index), index > 0, Loaded.outputs[index]);
   }
 }
 
@@ -333,7 +340,19 @@ void WriteSetting(const char* section, const char* key, const char* value) {
 
 void WriteFlag(const char* section, const char* key, bool on) { WriteSetting(section, key, on ? "1" : "0"); }
 
-void StoreModeFlag(WindowMode mode, bool ModeSettings::*flag, const char* key, bool on) {
-  SettingsOf(mode).*flag = on;
-  WriteFlag(SectionOf(mode), key, on);
+void WriteModeOption(WindowMode mode, const ModeOption& option, int32_t value) {
+  if (option.kind == ModeOptionKind::Flag) {
+    WriteFlag(SectionOf(mode), option.key, value != 0);
+    return;
+  }
+  char text[SettingNumberTextSize];
+  FormatSettingNumber(value, text);
+  WriteSetting(SectionOf(mode), option.key, text);
 }
+
+void StoreModeFlag(WindowMode mode, const ModeOption& option, bool on) {
+  Loaded.modes[IndexOf(mode)].*option.flag = on;
+  WriteFlag(SectionOf(mode), option.key, on);
+}
+
+bool DefaultWriteToFile() { return ParseSettingFlag(WriteToFileDefault); }

@@ -1,6 +1,7 @@
-// The plug-in's options: the settings file and its copy in memory. Values are read
-// when a load runs (at attach and after the Options dialog is saved); every write
-// goes straight to the file.
+// The plug-in's options: the settings file and the settings in memory, which this
+// folder alone changes. Values are read when a load runs (at attach and after the
+// Options dialog is saved); every write goes straight to the file. The other folders
+// are handed the settings in memory, read-only.
 //
 // The file lives in the player's Plug-Ins folder. A standard user cannot write there
 // when the player is installed under Program Files, so when that file cannot be
@@ -13,12 +14,12 @@
 // that Windows' profile functions, which do not skip it, keep the first section.
 #pragma once
 
+#include "settings/mode_options.h"
 #include "settings/settings_model.h"
 
 constexpr int SettingsPathSize = 260;
 
-// The settings as last loaded, for the other folders to be handed: they change only
-// through the loads and stores below.
+// The settings as last loaded: they change only through the loads and the stores below.
 const PluginSettings& LoadedSettings();
 
 // The settings file that reads come from; empty when the player's folder could not
@@ -31,11 +32,8 @@ constexpr const char* NormalMode = "NormalMode";
 constexpr const char* Misc = "Misc";
 }  // namespace SettingsSection
 
+// The keys of a mode's section are in ModeOptions.
 namespace SettingsKey {
-constexpr const char* AlwaysOnTop = "AlwaysOnTop";
-constexpr const char* HideOnMin = "HideOnMin";
-constexpr const char* ShowInTask = "ShowInTask";
-constexpr const char* Opacity = "Opacity";
 constexpr const char* WriteToFile = "WriteToFile";
 constexpr const char* FilePath = "FilePath";
 constexpr const char* Paypal = "Paypal";
@@ -48,12 +46,16 @@ constexpr const char* Append = "Append";
 // Finds the settings file, once per attach: the player's folder +
 // "\Plug-Ins\iTunes_Pemblark_Settings.ini" while it can be written there, else the
 // per-user file. Nothing is written in deciding.
-void BuildSettingsPath();
+void LocateSettingsFile();
+// Removes a UTF-8 byte-order mark from the start of the file found, leaving every
+// other byte: Windows' profile functions do not skip it and would lose the first
+// section behind it. A file that cannot be written keeps its mark.
+void DropSettingsByteOrderMark();
 
 // The section that holds a mode's options.
 const char* SectionOf(WindowMode mode);
 
-// AlwaysOnTop, HideOnMin, ShowInTask and Opacity of the mode's section.
+// Every option of ModeOptions from the mode's section.
 void LoadModeSettings(WindowMode mode);
 // The section of an output, by its index from 0: "Misc", then "Output2" to "Output8".
 const char* OutputSection(int index);
@@ -66,5 +68,9 @@ int32_t ReadPromptState();
 void WriteSetting(const char* section, const char* key, const char* value);
 // Writes "1" or "0".
 void WriteFlag(const char* section, const char* key, bool on);
+// One per-mode option's value to the file, as a flag or a number by its kind.
+void WriteModeOption(WindowMode mode, const ModeOption& option, int32_t value);
 // One on/off option of a mode, in memory and in the file at once.
-void StoreModeFlag(WindowMode mode, bool ModeSettings::*flag, const char* key, bool on);
+void StoreModeFlag(WindowMode mode, const ModeOption& option, bool on);
+// What output 1's WriteToFile is without the key.
+bool DefaultWriteToFile();

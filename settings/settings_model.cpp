@@ -2,8 +2,6 @@
 
 #include <ctype.h>
 
-PluginSettings Settings;
-
 namespace {
 
 bool EqualsIgnoringAsciiCase(const char* a, const char* b) {

@@ -1,5 +1,4 @@
-// The plug-in's options in memory, filled from the settings file by its loads, and
-// every default the file falls back to.
+// The plug-in's options in memory, as the settings file's loads fill them.
 #pragma once
 
 #include <stdint.h>
@@ -47,10 +46,9 @@ struct PluginSettings {
   OutputSettingsRecord outputs[OutputCount];  // output 1 first
 };
 
-// The settings as last loaded; a menu toggle changes one option in place.
-extern PluginSettings Settings;
-
-inline ModeSettings& SettingsOf(WindowMode mode) { return Settings.modes[IndexOf(mode)]; }
+inline const ModeSettings& ModeSettingsOf(const PluginSettings& settings, WindowMode mode) {
+  return settings.modes[IndexOf(mode)];
+}
 
 // The file's text when no template is set: song, artist and album, one per line.
 constexpr char DefaultOutputTemplate[] = "{title}\\n{artist}\\n{album}";

@@ -24,7 +24,7 @@ enum class AttachState {
 };
 
 // Everything attaching sets up, so that detaching can undo each part.
-struct Attachment {
+struct AttachmentRecord {
   AttachState state = AttachState::Detached;
   // The attach timer belongs to the thread and the system chooses its identifier: a
   // timer set on the player's window could replace, and later kill, one of its own.
@@ -35,7 +35,7 @@ struct Attachment {
   PopupMenus menus = {};
 };
 
-Attachment Attached;
+AttachmentRecord Attachment;
 
 constexpr int WindowTextBufferSize = 255;
 
@@ -52,8 +52,8 @@ static_assert(std::is_same<decltype(&FindTrayOwnerProc), WNDENUMPROC>::value, "e
 // A timer the system would not stop goes on calling this module: the module stays
 // loaded for it, and the timer stops itself at its next tick (AttachTimerProc).
 void StopAttachTimer() {
-  if (Attached.timer != 0 && KillTimer(nullptr, Attached.timer) == FALSE) KeepThisModuleLoaded();
-  Attached.timer = 0;
+  if (Attachment.timer != 0 && KillTimer(nullptr, Attachment.timer) == FALSE) KeepThisModuleLoaded();
+  Attachment.timer = 0;
 }
 
 // The equalizer shares the main window's class and may lie above it, so the title
@@ -71,14 +71,14 @@ void InitialiseCommonControls() {
 }
 
 void HookMainWindow() {
-  Attached.player.handle = FindMainWindow();
-  if (Attached.player.handle == nullptr) {
+  Attachment.player.handle = FindMainWindow();
+  if (Attachment.player.handle == nullptr) {
     MessageBoxA(nullptr, "Could Not Find iTunes Window, Report Error", "Plugin Error", MB_ICONERROR);
     return;
   }
   // A second attach without a detach in between must not hook the hook itself.
-  if (Attached.mainHook.previous != nullptr) return;
-  if (!InstallSubclass(Attached.mainHook, Attached.player.handle, MainWindowHookProc)) {
+  if (Attachment.mainHook.previous != nullptr) return;
+  if (!InstallSubclass(Attachment.mainHook, Attachment.player.handle, MainWindowHookProc)) {
     MessageBoxA(nullptr, "An Error Occured Subclassing the iTunes window, Please report this error", "Plugin Error",
                 MB_ICONERROR);
   }
@@ -96,70 +96,72 @@ BOOL CALLBACK FindTrayOwnerProc(HWND window, LPARAM hook) {
 }
 
 void HookTrayOwner() {
-  if (Attached.trayOwnerHook.previous == nullptr) {
-    EnumWindows(FindTrayOwnerProc, reinterpret_cast<LPARAM>(&Attached.trayOwnerHook));
+  if (Attachment.trayOwnerHook.previous == nullptr) {
+    EnumWindows(FindTrayOwnerProc, reinterpret_cast<LPARAM>(&Attachment.trayOwnerHook));
   }
 }
 
 void AttachToHost() {
-  Attached.state = AttachState::Attached;
+  Attachment.state = AttachState::Attached;
   InitialiseCommonControls();
   ResolveLayeredAttributes();
   HookMainWindow();
-  BuildSettingsPath();
-  BuildPopupMenus(Attached.menus);
-  ReloadSettings(Attached.menus, Attached.player);
-  SavePlayersStyle(Attached.player);
-  ApplyCurrentMode(Attached.player);
+  LocateSettingsFile();
+  DropSettingsByteOrderMark();
+  BuildPopupMenus(Attachment.menus);
+  const PluginSettings& settings = LoadedSettings();
+  ReloadSettings(Attachment.menus, Attachment.player, settings);
+  SavePlayersStyle(Attachment.player);
+  ApplyCurrentMode(Attachment.player, settings);
   HookTrayOwner();
-  MaybeShowDonationPrompt(Attached.player.handle);
+  MaybeShowDonationPrompt(Attachment.player.handle);
 }
 
 VOID CALLBACK AttachTimerProc(HWND /*window*/, UINT message, UINT_PTR id, DWORD /*time*/) {
   if (message != WM_TIMER) return;
-  if (id != Attached.timer) {
+  if (id != Attachment.timer) {
     KillTimer(nullptr, id);
     return;
   }
   if (IsWindowEnabled(FindMainWindow()) != 1) return;
   StopAttachTimer();
-  if (Attached.state == AttachState::Waiting) AttachToHost();
+  if (Attachment.state == AttachState::Waiting) AttachToHost();
 }
 
 // A hook that could not be given back at detach stays installed (RemoveSubclass): it
 // then passes every message on and acts on nothing, since the menus are gone and the
 // window is the player's again.
 LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (Attached.state != AttachState::Attached) {
-    return CallPreviousProc(Attached.mainHook, window, message, wParam, lParam);
+  if (Attachment.state != AttachState::Attached) {
+    return CallPreviousProc(Attachment.mainHook, window, message, wParam, lParam);
   }
   switch (message) {
     case WM_SIZE:
-      OnHostSized(Attached.player, wParam, lParam);
+      OnHostSized(Attachment.player, LoadedSettings(), wParam, lParam);
       break;
     case WM_SHOWWINDOW:
-      OnHostShown(Attached.player, wParam);
+      OnHostShown(Attachment.player, LoadedSettings(), wParam);
       break;
     case WM_COMMAND:
-      OnHostCommand(Attached.menus, Attached.player, LOWORD(wParam));
+      OnHostCommand(Attachment.menus, Attachment.player, LoadedSettings(), LOWORD(wParam));
       break;
     case WM_RBUTTONDOWN:
-      if (OnHostRightButtonDown(Attached.menus, Attached.player, lParam)) return 0;
+      if (OnHostRightButtonDown(Attachment.menus, Attachment.player, lParam)) return 0;
       break;
   }
-  return CallPreviousProc(Attached.mainHook, window, message, wParam, lParam);
+  return CallPreviousProc(Attachment.mainHook, window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK TrayOwnerHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (Attached.state != AttachState::Attached) {
-    return CallPreviousProc(Attached.trayOwnerHook, window, message, wParam, lParam);
+  if (Attachment.state != AttachState::Attached) {
+    return CallPreviousProc(Attachment.trayOwnerHook, window, message, wParam, lParam);
   }
   switch (message) {
     case TrayCallbackMessage:
       OnTrayIconMessage(window, wParam, lParam);
       break;
   }
-  return CallPreviousProc(Attached.trayOwnerHook, window, message, wParam, lParam);
+  return CallPreviousProc(Attachment.trayOwnerHook, window, message, wParam, lParam);
 }
 
 // A hook left installed by an earlier detach is used again on its window; one whose
@@ -171,23 +173,24 @@ void ForgetHookOfGoneWindow(WindowSubclass& hook) {
 }  // namespace
 
 void StartAttach() {
-  Attached.state = AttachState::Waiting;
-  ForgetHookOfGoneWindow(Attached.mainHook);
-  ForgetHookOfGoneWindow(Attached.trayOwnerHook);
+  Attachment.state = AttachState::Waiting;
+  Attachment.player.ops = Win32HostWindowOps();
+  ForgetHookOfGoneWindow(Attachment.mainHook);
+  ForgetHookOfGoneWindow(Attachment.trayOwnerHook);
   StopAttachTimer();
-  Attached.player.handle = FindMainWindow();
-  Attached.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
+  Attachment.player.handle = FindMainWindow();
+  Attachment.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
 }
 
 void DetachFromHost() {
-  Attached.state = AttachState::Detached;
+  Attachment.state = AttachState::Detached;
   StopAttachTimer();
-  RemoveSubclass(Attached.trayOwnerHook);
-  RemoveSubclass(Attached.mainHook);
-  GiveBackPlayerWindow(Attached.player);
-  DestroyPopupMenus(Attached.menus);
+  RemoveSubclass(Attachment.trayOwnerHook);
+  RemoveSubclass(Attachment.mainHook);
+  GiveBackPlayerWindow(Attachment.player);
+  DestroyPopupMenus(Attachment.menus);
 }
 
 void HookTrayOwnerIfMissing() {
-  if (Attached.state == AttachState::Attached) HookTrayOwner();
+  if (Attachment.state == AttachState::Attached) HookTrayOwner();
 }

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialogs.h"
 #include "nowplaying/now_playing.h"
+#include "resources/resource.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -14,43 +15,38 @@ constexpr int MiniStripLeft = 20;
 
 const WindowMode BothModes[] = {WindowMode::Mini, WindowMode::Normal};
 
+// A row of the menus that is the same in both modes; the mode's options come between
+// the first separator and the second.
 struct MenuRow {
-  UINT idByMode[WindowModeCount];
+  UINT id;
   const char* label;  // null for a separator
 };
 
-const MenuRow MenuRows[] = {
-    {{MenuCommand::Options, MenuCommand::Options}, "Plugin Options"},
-    {{0, 0}, nullptr},
-    {{MenuCommand::MiniAlwaysOnTop, MenuCommand::NormalAlwaysOnTop}, "Always on Top"},
-    {{MenuCommand::MiniHideOnMin, MenuCommand::NormalHideOnMin}, "Minimize to System Tray"},
-    {{MenuCommand::MiniShowInTask, MenuCommand::NormalShowInTask}, "Show in Taskbar"},
-    {{0, 0}, nullptr},
-    {{MenuCommand::About, MenuCommand::About}, "About Plugin.."},
-    {{MenuCommand::Donate, MenuCommand::Donate}, "Donate..."},
-    {{0, 0}, nullptr},
-    {{MenuCommand::ExitPlayer, MenuCommand::ExitPlayer}, "Exit iTunes"},
+const MenuRow RowsBeforeOptions[] = {
+    {IDM_OPTIONS, "Plugin Options"},
+    {0, nullptr},
+};
+
+const MenuRow RowsAfterOptions[] = {
+    {0, nullptr},
+    {IDM_ABOUT, "About Plugin.."},
+    {IDM_DONATE, "Donate..."},
+    {0, nullptr},
+    {IDM_EXIT_PLAYER, "Exit iTunes"},
 };
 
 const char* const MenuFailureText[WindowModeCount] = {"Load of Mini Menu Failed, Report Error",
                                                       "Load of Normal Menu Failed, Report Error"};
 
-// Which option of which mode a check item stands for.
-struct CheckItem {
-  UINT id;
-  WindowMode mode;
-  bool ModeSettings::*field;
-  const char* key;
-};
-
-const CheckItem CheckItems[] = {
-    {MenuCommand::MiniAlwaysOnTop, WindowMode::Mini, &ModeSettings::AlwaysOnTop, SettingsKey::AlwaysOnTop},
-    {MenuCommand::MiniHideOnMin, WindowMode::Mini, &ModeSettings::HideOnMin, SettingsKey::HideOnMin},
-    {MenuCommand::MiniShowInTask, WindowMode::Mini, &ModeSettings::ShowInTask, SettingsKey::ShowInTask},
-    {MenuCommand::NormalAlwaysOnTop, WindowMode::Normal, &ModeSettings::AlwaysOnTop, SettingsKey::AlwaysOnTop},
-    {MenuCommand::NormalHideOnMin, WindowMode::Normal, &ModeSettings::HideOnMin, SettingsKey::HideOnMin},
-    {MenuCommand::NormalShowInTask, WindowMode::Normal, &ModeSettings::ShowInTask, SettingsKey::ShowInTask},
-};
+void AppendRows(HMENU menu, const MenuRow* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (rows[i].label == nullptr) {
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuA(menu, MF_STRING, rows[i].id, rows[i].label);
+    }
+  }
+}
 
 HMENU BuildPopupMenu(WindowMode mode) {
   HMENU menu = CreatePopupMenu();
@@ -58,23 +54,20 @@ HMENU BuildPopupMenu(WindowMode mode) {
     MessageBoxA(nullptr, MenuFailureText[IndexOf(mode)], "Plugin Error", MB_OK);
     return nullptr;
   }
-  for (const MenuRow& row : MenuRows) {
-    if (row.label == nullptr) {
-      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    } else {
-      AppendMenuA(menu, MF_STRING, row.idByMode[IndexOf(mode)], row.label);
-    }
+  AppendRows(menu, RowsBeforeOptions, sizeof RowsBeforeOptions / sizeof RowsBeforeOptions[0]);
+  for (const ModeOption& option : ModeOptions) {
+    if (option.menuLabel != nullptr) AppendMenuA(menu, MF_STRING, option.menuCommand[IndexOf(mode)], option.menuLabel);
   }
+  AppendRows(menu, RowsAfterOptions, sizeof RowsAfterOptions / sizeof RowsAfterOptions[0]);
   SetMenuDefaultItem(menu, 0, TRUE);
   return menu;
 }
 
-void SyncMenuChecks(const PopupMenus& menus, WindowMode mode) {
-  const ModeSettings& settings = SettingsOf(mode);
-  for (const CheckItem& item : CheckItems) {
-    if (item.mode == mode) {
-      CheckMenuItem(menus.byMode[IndexOf(mode)], item.id, settings.*item.field ? MF_CHECKED : MF_UNCHECKED);
-    }
+void SyncMenuChecks(const PopupMenus& menus, WindowMode mode, const ModeSettings& values) {
+  for (const ModeOption& option : ModeOptions) {
+    if (option.menuLabel == nullptr) continue;
+    CheckMenuItem(menus.byMode[IndexOf(mode)], option.menuCommand[IndexOf(mode)],
+                  values.*option.flag ? MF_CHECKED : MF_UNCHECKED);
   }
 }
 
@@ -86,25 +79,43 @@ bool IsChecked(HMENU menu, UINT id) {
 }
 
 // The menu's check mark decides the new value, not the setting in memory.
-void ToggleOption(const PopupMenus& menus, PlayerWindow& window, const CheckItem& item) {
-  HMENU menu = menus.byMode[IndexOf(item.mode)];
-  const bool on = !IsChecked(menu, item.id);
-  CheckMenuItem(menu, item.id, on ? MF_CHECKED : MF_UNCHECKED);
-  StoreModeFlag(item.mode, item.field, item.key, on);
-  if (item.field == &ModeSettings::AlwaysOnTop) {
+void ToggleOption(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings, WindowMode mode,
+                  const ModeOption& option) {
+  HMENU menu = menus.byMode[IndexOf(mode)];
+  const UINT id = option.menuCommand[IndexOf(mode)];
+  const bool on = !IsChecked(menu, id);
+  CheckMenuItem(menu, id, on ? MF_CHECKED : MF_UNCHECKED);
+  StoreModeFlag(mode, option, on);
+  if (option.flag == &ModeSettings::AlwaysOnTop) {
     SetAlwaysOnTop(window, on);
-  } else if (item.field == &ModeSettings::ShowInTask) {
-    ApplyModeAppearance(window, on, SettingsOf(item.mode).Opacity);
+  } else if (option.flag == &ModeSettings::ShowInTask) {
+    ApplyModeAppearance(window, on, ModeSettingsOf(settings, mode).Opacity);
   }
 }
 
-// The dialog previews the opacity on the window itself, so once it has been open the
-// mode is applied again, from the saved settings or the unchanged ones.
-void EditOptions(const PopupMenus& menus, PlayerWindow& window) {
-  const OptionsOutcome outcome = OpenOptionsDialog(window.handle, window.mode);
+// A check item of a mode's option: toggled, and true; false for any other command.
+bool ToggleIfModeOption(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings, UINT id) {
+  for (WindowMode mode : BothModes) {
+    for (const ModeOption& option : ModeOptions) {
+      if (option.menuLabel != nullptr && option.menuCommand[IndexOf(mode)] == id) {
+        ToggleOption(menus, window, settings, mode, option);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void ShowOpacityOnPlayer(void* window, uint8_t alpha) { PreviewOpacity(*static_cast<PlayerWindow*>(window), alpha); }
+
+// The dialog previews the opacity on the window, so once it has been open the mode
+// is applied again, from the saved settings or the unchanged ones.
+void EditOptions(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings) {
+  const OpacityPreview preview = {ShowOpacityOnPlayer, &window};
+  const OptionsOutcome outcome = OpenOptionsDialog(window.handle, window.mode, settings, preview);
   if (outcome == OptionsOutcome::NotShown) return;
-  if (outcome == OptionsOutcome::Saved) ReloadSettings(menus, window);
-  ApplyCurrentMode(window);
+  if (outcome == OptionsOutcome::Saved) ReloadSettings(menus, window, settings);
+  ApplyCurrentMode(window, settings);
 }
 
 bool InNormalStrip(UINT x, UINT y, LONG width) {
@@ -118,14 +129,14 @@ bool InMiniStrip(UINT x, UINT y, LONG width) {
 
 }  // namespace
 
-void ReloadSettings(const PopupMenus& menus, PlayerWindow& window) {
+void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings) {
   UpdateModeFromWindow(window);
   for (WindowMode mode : BothModes) {
     LoadModeSettings(mode);
-    SyncMenuChecks(menus, mode);
+    SyncMenuChecks(menus, mode, ModeSettingsOf(settings, mode));
   }
   LoadOutputSettings();
-  RefreshOutputFile();
+  RefreshOutputFiles(settings);
 }
 
 void BuildPopupMenus(PopupMenus& menus) {
@@ -157,24 +168,19 @@ bool OnHostRightButtonDown(const PopupMenus& menus, const PlayerWindow& window, 
   return true;
 }
 
-void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, UINT id) {
-  for (const CheckItem& item : CheckItems) {
-    if (item.id == id) {
-      ToggleOption(menus, window, item);
-      return;
-    }
-  }
+void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings, UINT id) {
+  if (ToggleIfModeOption(menus, window, settings, id)) return;
   switch (id) {
-    case MenuCommand::Options:
-      EditOptions(menus, window);
+    case IDM_OPTIONS:
+      EditOptions(menus, window, settings);
       break;
-    case MenuCommand::About:
+    case IDM_ABOUT:
       OpenAboutDialog(window.handle);
       break;
-    case MenuCommand::Donate:
+    case IDM_DONATE:
       OpenDonationPage(window.handle);
       break;
-    case MenuCommand::ExitPlayer:
+    case IDM_EXIT_PLAYER:
       PostMessageA(window.handle, WM_CLOSE, 0, 0);
       break;
   }

@@ -11,8 +11,10 @@
 constexpr int MiniModeHeightLimit = 70;
 constexpr uint32_t SizeMinimized = 1;  // WM_SIZE's SIZE_MINIMIZED
 
-// What the plug-in knows of, and has done to, the player's main window.
+// What the plug-in knows of, and has done to, the player's main window, and the
+// operations it changes the window with.
 struct PlayerWindow {
+  const HostWindowOps* ops = nullptr;
   WindowHandle handle = nullptr;
   WindowMode mode = WindowMode::Normal;  // normal until the height is first read
   // The extended style as the player had it before the plug-in changed anything;
@@ -26,7 +28,7 @@ struct PlayerWindow {
   bool applyingAppearance = false;  // its own show notification must not apply the mode again
 };
 
-ModeSettings& CurrentModeSettings(const PlayerWindow& window);
+const ModeSettings& CurrentModeSettings(const PlayerWindow& window, const PluginSettings& settings);
 
 // Under 70 is mini, over 70 normal; exactly 70 keeps the mode.
 void UpdateModeFromHeight(PlayerWindow& window, uint32_t height);
@@ -45,11 +47,15 @@ bool HoldsPlayersStyle(PlayerWindow& window);
 void ApplyModeAppearance(PlayerWindow& window, bool showInTask, int32_t opacity);
 void SetAlwaysOnTop(PlayerWindow& window, bool topmost);
 // Appearance first, then always on top, from the current mode's settings.
-void ApplyCurrentMode(PlayerWindow& window);
+void ApplyCurrentMode(PlayerWindow& window, const PluginSettings& settings);
+// Shows an opacity on the window while Options previews it: the window is layered
+// for it (a layered window is not drawn until its opacity is set). Nothing changes
+// while the player's style is not held. Applying the mode again ends the preview.
+void PreviewOpacity(PlayerWindow& window, uint8_t alpha);
 
 // The main window's WM_SIZE and WM_SHOWWINDOW, before the player sees them.
-void OnHostSized(PlayerWindow& window, uintptr_t sizeType, intptr_t lParam);
-void OnHostShown(PlayerWindow& window, uintptr_t shown);
+void OnHostSized(PlayerWindow& window, const PluginSettings& settings, uintptr_t sizeType, intptr_t lParam);
+void OnHostShown(PlayerWindow& window, const PluginSettings& settings, uintptr_t shown);
 
 // Puts back the player's own extended style (taskbar button, no opacity of the
 // plug-in's) and topmost state, and shows the window if the plug-in hid it.

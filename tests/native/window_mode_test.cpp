@@ -17,6 +17,10 @@ bool styleReadable = true;
 
 WindowHandle const TestWindow = reinterpret_cast<WindowHandle>(0x1234);
 
+// The settings the policy is handed.
+PluginSettings settings;
+ModeSettings& ModeOf(WindowMode mode) { return settings.modes[IndexOf(mode)]; }
+
 std::string Hex(uint32_t value) {
   char text[16];
   snprintf(text, sizeof text, "0x%X", value);
@@ -60,18 +64,17 @@ class WindowModeTest : public ::testing::Test {
     visible = true;
     exStyle = Captured;
     window = PlayerWindow{};
+    window.ops = &RecordingOps;
     window.handle = TestWindow;
     SavePlayersStyle(window);
-    SettingsOf(WindowMode::Mini) = {false, false, true, 255};
-    SettingsOf(WindowMode::Normal) = {false, false, true, 255};
+    ModeOf(WindowMode::Mini) = {false, false, true, 255};
+    ModeOf(WindowMode::Normal) = {false, false, true, 255};
   }
 
   PlayerWindow window;
 };
 
 }  // namespace
-
-const HostWindowOps* WindowOps = &RecordingOps;
 
 TEST_F(WindowModeTest, AppearanceSetsTheStyleOfTheTable) {
   struct Case {
@@ -132,16 +135,16 @@ TEST_F(WindowModeTest, ModeFollowsTheHeightAndSeventyKeepsIt) {
 
 TEST_F(WindowModeTest, CurrentModeAppliesAppearanceThenTopmost) {
   window.mode = WindowMode::Mini;
-  SettingsOf(WindowMode::Mini) = {true, false, true, 200};
-  ApplyCurrentMode(window);
+  ModeOf(WindowMode::Mini) = {true, false, true, 200};
+  ApplyCurrentMode(window, settings);
   EXPECT_EQ(calls, (std::vector<std::string>{"hide", "style " + Hex(Captured | ExStyle::Layered), "alpha 200",
                                              "show", "topmost"}));
 }
 
 TEST_F(WindowModeTest, ShowNotificationAppliesTopmostThenAppearanceOnce) {
-  OnHostShown(window, 0);
+  OnHostShown(window, settings, 0);
   EXPECT_TRUE(calls.empty()) << "a hide notification applies nothing";
-  OnHostShown(window, 1);
+  OnHostShown(window, settings, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"not topmost", "hide", "style " + Hex(Captured), "alpha 255", "show"}));
 }
 
@@ -166,9 +169,9 @@ TEST_F(WindowModeTest, MinimiseHidesByTheModeBeforeTheSizeMessage) {
   for (const Case& c : cases) {
     SetUp();
     window.mode = c.before;
-    SettingsOf(WindowMode::Mini).HideOnMin = c.miniHide;
-    SettingsOf(WindowMode::Normal).HideOnMin = c.normalHide;
-    OnHostSized(window, c.sizeType, static_cast<intptr_t>(c.height << 16 | 123));
+    ModeOf(WindowMode::Mini).HideOnMin = c.miniHide;
+    ModeOf(WindowMode::Normal).HideOnMin = c.normalHide;
+    OnHostSized(window, settings, c.sizeType, static_cast<intptr_t>(c.height << 16 | 123));
     EXPECT_EQ(calls, c.hidden ? std::vector<std::string>{"hide"} : std::vector<std::string>{});
     EXPECT_EQ(window.mode, c.after);
   }
@@ -188,26 +191,26 @@ TEST_F(WindowModeTest, GivingTheWindowBackRestoresThePlayersOwnStyle) {
   const Case cases[] = {
       {"no taskbar button, translucent, topmost", Captured,
        [](PlayerWindow& w) {
-         SettingsOf(WindowMode::Normal) = {true, false, false, 128};
-         ApplyCurrentMode(w);
+         ModeOf(WindowMode::Normal) = {true, false, false, 128};
+         ApplyCurrentMode(w, settings);
        },
        {"hide", "style 0x40100", "not topmost", "show"}},
       {"hidden on minimise", Captured,
        [](PlayerWindow& w) {
-         SettingsOf(WindowMode::Normal).HideOnMin = true;
-         OnHostSized(w, SizeMinimized, 0);
+         ModeOf(WindowMode::Normal).HideOnMin = true;
+         OnHostSized(w, settings, SizeMinimized, 0);
        },
        {"style 0x40100", "not topmost", "show"}},
       {"hidden on minimise, then shown by the player", Captured,
        [](PlayerWindow& w) {
-         SettingsOf(WindowMode::Normal).HideOnMin = true;
-         OnHostSized(w, SizeMinimized, 0);
+         ModeOf(WindowMode::Normal).HideOnMin = true;
+         OnHostSized(w, settings, SizeMinimized, 0);
          visible = true;
-         OnHostShown(w, 1);
+         OnHostShown(w, settings, 1);
        },
        {"hide", "style 0x40100", "not topmost", "show"}},
       {"hidden by the player", Captured, [](PlayerWindow&) { visible = false; }, {"style 0x40100", "not topmost"}},
-      {"a player's window that is topmost itself", TopmostPlayer, [](PlayerWindow& w) { ApplyCurrentMode(w); },
+      {"a player's window that is topmost itself", TopmostPlayer, [](PlayerWindow& w) { ApplyCurrentMode(w, settings); },
        {"hide", "style 0x40108", "topmost", "show"}},
   };
   for (const Case& c : cases) {
@@ -216,8 +219,9 @@ TEST_F(WindowModeTest, GivingTheWindowBackRestoresThePlayersOwnStyle) {
     visible = true;
     exStyle = c.players;
     window = PlayerWindow{};
+    window.ops = &RecordingOps;
     window.handle = TestWindow;
-    SettingsOf(WindowMode::Normal) = {false, false, true, 255};
+    ModeOf(WindowMode::Normal) = {false, false, true, 255};
     SavePlayersStyle(window);
     c.before(window);
     calls.clear();
@@ -230,8 +234,8 @@ TEST_F(WindowModeTest, GivingTheWindowBackRestoresThePlayersOwnStyle) {
 }
 
 TEST_F(WindowModeTest, ASecondAttachKeepsThePlayersStyleNotTheOneThePluginSet) {
-  SettingsOf(WindowMode::Normal) = {false, false, false, 100};
-  ApplyCurrentMode(window);
+  ModeOf(WindowMode::Normal) = {false, false, false, 100};
+  ApplyCurrentMode(window, settings);
   ASSERT_NE(exStyle, Captured);
   SavePlayersStyle(window);  // attached again without a detach
   calls.clear();
@@ -244,22 +248,40 @@ TEST_F(WindowModeTest, ASecondAttachKeepsThePlayersStyleNotTheOneThePluginSet) {
 // player has it until the style can be read, and is then changed from what was read.
 TEST_F(WindowModeTest, AStyleThatCannotBeReadLeavesTheWindowAlone) {
   window = PlayerWindow{};
+  window.ops = &RecordingOps;
   window.handle = TestWindow;
   styleReadable = false;
   SavePlayersStyle(window);
-  SettingsOf(WindowMode::Normal) = {true, true, false, 128};
-  ApplyCurrentMode(window);
-  OnHostShown(window, 1);
-  OnHostSized(window, SizeMinimized, 0);
+  ModeOf(WindowMode::Normal) = {true, true, false, 128};
+  ApplyCurrentMode(window, settings);
+  OnHostShown(window, settings, 1);
+  OnHostSized(window, settings, SizeMinimized, 0);
   window.mode = WindowMode::Normal;
   SetAlwaysOnTop(window, true);
   GiveBackPlayerWindow(window);
   EXPECT_TRUE(calls.empty()) << "the window was changed without its style kept";
 
   styleReadable = true;
-  ApplyCurrentMode(window);
+  ApplyCurrentMode(window, settings);
   EXPECT_EQ(calls, (std::vector<std::string>{"hide", "style 0x80180", "alpha 128", "show", "topmost"}));
   calls.clear();
   GiveBackPlayerWindow(window);
   EXPECT_EQ(calls, (std::vector<std::string>{"hide", "style 0x40100", "not topmost", "show"}));
+}
+
+// Options' opacity preview: the window is made layered once (a layered window is not
+// drawn before its opacity is set), and only while the player's style is held.
+TEST_F(WindowModeTest, OpacityPreviewLayersTheWindowOnlyWhileTheStyleIsHeld) {
+  PreviewOpacity(window, 255);
+  PreviewOpacity(window, 90);
+  EXPECT_EQ(calls, (std::vector<std::string>{"style 0xC0100", "alpha 255", "alpha 90"}));
+
+  calls.clear();
+  window = PlayerWindow{};
+  window.ops = &RecordingOps;
+  window.handle = TestWindow;
+  exStyle = Captured;
+  styleReadable = false;
+  PreviewOpacity(window, 90);
+  EXPECT_TRUE(calls.empty()) << "the window was changed without its style kept";
 }

@@ -11,18 +11,18 @@ TEST(LongProgramPath, SettingsReadDefaultsAndWriteNothing) {
   if (GetModuleFileNameA(nullptr, program, SettingsPathSize) < static_cast<DWORD>(SettingsPathSize)) {
     GTEST_SKIP() << "runs only from a path of 260 characters or more";
   }
-  BuildSettingsPath();
+  LocateSettingsFile();
   EXPECT_STREQ(SettingsFilePath(), "");
 
-  WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, 1);
+  WriteFlag(SettingsSection::MiniMode, "AlwaysOnTop", 1);
   WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
   WriteSetting(SettingsSection::Misc, SettingsKey::FilePath, "C:\\np.txt");
   LoadModeSettings(WindowMode::Mini);
   LoadOutputSettings();
-  EXPECT_EQ(SettingsOf(WindowMode::Mini).AlwaysOnTop, 0);
-  EXPECT_EQ(SettingsOf(WindowMode::Mini).ShowInTask, 1);
-  EXPECT_EQ(SettingsOf(WindowMode::Mini).Opacity, 255);
-  EXPECT_STREQ(Settings.outputs[0].OutputPath, "");
+  EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Mini).AlwaysOnTop, 0);
+  EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Mini).ShowInTask, 1);
+  EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Mini).Opacity, 255);
+  EXPECT_STREQ(LoadedSettings().outputs[0].OutputPath, "");
   EXPECT_EQ(ReadPromptState(), 0);
 
   char fromWindowsFolder[50];

@@ -26,16 +26,22 @@ void ExpectMode(const ModeSettings& actual, ModeSettings expected, const char* w
   EXPECT_EQ(actual.Opacity, expected.Opacity) << which;
 }
 
+constexpr const char* StaleSettings =
+    "[MiniMode]\r\nAlwaysOnTop=1\r\nHideOnMin=1\r\nShowInTask=0\r\nOpacity=7\r\n"
+    "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin=1\r\nShowInTask=0\r\nOpacity=7\r\n"
+    "[Misc]\r\nWriteToFile=1\r\nFilePath=stale\r\n";
+
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DeleteFileA(SettingsFile().c_str());
     testhost::RemoveUserSettings();
     // Start from values no load would give, so a load that skips a field shows.
-    SettingsOf(WindowMode::Mini) = SettingsOf(WindowMode::Normal) = ModeSettings{true, true, false, 7};
-    Settings.outputs[0].WriteEnabled = true;
-    strcpy(Settings.outputs[0].OutputPath, "stale");
-    BuildSettingsPath();
+    WriteFileBytes(SettingsFile(), StaleSettings);
+    LocateSettingsFile();
+    LoadAll();
+    DeleteFileA(SettingsFile().c_str());
+    LocateSettingsFile();
   }
   void TearDown() override {
     DeleteFileA(SettingsFile().c_str());
@@ -49,10 +55,10 @@ TEST_F(SettingsFileTest, PathIsThePlayersPlugInsFolder) { EXPECT_STREQ(SettingsF
 
 TEST_F(SettingsFileTest, NoFileGivesTheDefaults) {
   LoadAll();
-  ExpectMode(SettingsOf(WindowMode::Mini), {0, 0, 1, 255}, "mini");
-  ExpectMode(SettingsOf(WindowMode::Normal), {0, 0, 1, 255}, "normal");
-  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 0);
-  EXPECT_STREQ(Settings.outputs[0].OutputPath, "");
+  ExpectMode(ModeSettingsOf(LoadedSettings(), WindowMode::Mini), {0, 0, 1, 255}, "mini");
+  ExpectMode(ModeSettingsOf(LoadedSettings(), WindowMode::Normal), {0, 0, 1, 255}, "normal");
+  EXPECT_EQ(LoadedSettings().outputs[0].WriteEnabled, 0);
+  EXPECT_STREQ(LoadedSettings().outputs[0].OutputPath, "");
   EXPECT_EQ(ReadPromptState(), 0);
   EXPECT_EQ(GetFileAttributesA(SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES) << "a load created the file";
 }
@@ -63,25 +69,25 @@ TEST_F(SettingsFileTest, ValuesParseByTheirKind) {
                "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin= +7\r\nShowInTask=abc\r\nOpacity=300\r\n"
                "[Misc]\r\nWriteToFile=4294967296\r\nFilePath=C:\\np.txt\r\nPaypal=-1\r\n"));
   LoadAll();
-  ExpectMode(SettingsOf(WindowMode::Mini), {0, 1, 0, 255}, "mini");
-  ExpectMode(SettingsOf(WindowMode::Normal), {1, 1, 0, 300}, "normal");
-  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 0);
-  EXPECT_STREQ(Settings.outputs[0].OutputPath, "C:\\np.txt");
+  ExpectMode(ModeSettingsOf(LoadedSettings(), WindowMode::Mini), {0, 1, 0, 255}, "mini");
+  ExpectMode(ModeSettingsOf(LoadedSettings(), WindowMode::Normal), {1, 1, 0, 300}, "normal");
+  EXPECT_EQ(LoadedSettings().outputs[0].WriteEnabled, 0);
+  EXPECT_STREQ(LoadedSettings().outputs[0].OutputPath, "C:\\np.txt");
   EXPECT_EQ(ReadPromptState(), -1);
 
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[NormalMode]\r\nOpacity=-20\r\n[Misc]\r\nWriteToFile=2\r\nFilePath=C:\\np.txt\r\n"));
   LoadAll();
-  ExpectMode(SettingsOf(WindowMode::Mini), {0, 0, 1, 255}, "mini, section missing");
-  ExpectMode(SettingsOf(WindowMode::Normal), {0, 0, 1, -20}, "normal, keys missing");
-  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 1);
+  ExpectMode(ModeSettingsOf(LoadedSettings(), WindowMode::Mini), {0, 0, 1, 255}, "mini, section missing");
+  ExpectMode(ModeSettingsOf(LoadedSettings(), WindowMode::Normal), {0, 0, 1, -20}, "normal, keys missing");
+  EXPECT_EQ(LoadedSettings().outputs[0].WriteEnabled, 1);
 }
 
 TEST_F(SettingsFileTest, WritingWithoutAPathLoadsDisabled) {
   for (const char* misc : {"WriteToFile=1\r\nFilePath=\r\n", "WriteToFile=1\r\n"}) {
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), std::string("[Misc]\r\n") + misc));
     LoadOutputSettings();
-    EXPECT_EQ(Settings.outputs[0].WriteEnabled, 0) << misc;
-    EXPECT_STREQ(Settings.outputs[0].OutputPath, "") << misc;
+    EXPECT_EQ(LoadedSettings().outputs[0].WriteEnabled, 0) << misc;
+    EXPECT_STREQ(LoadedSettings().outputs[0].OutputPath, "") << misc;
   }
   EXPECT_NE(ReadFileBytes(SettingsFile()).find("WriteToFile=1"), std::string::npos) << "the stored value changed";
 }
@@ -93,27 +99,27 @@ TEST_F(SettingsFileTest, LongValuesAreCutToTheReadSize) {
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[MiniMode]\r\nOpacity=" + cutOpacity + "\r\nHideOnMin=" + std::string(60, '1') +
                                    "\r\n[Misc]\r\nWriteToFile=1\r\nFilePath=" + longPath + "\r\n"));
   LoadAll();
-  EXPECT_EQ(SettingsOf(WindowMode::Mini).Opacity, 255);
-  EXPECT_EQ(SettingsOf(WindowMode::Mini).HideOnMin, 1);
-  EXPECT_EQ(strlen(Settings.outputs[0].OutputPath), 259u);
-  EXPECT_EQ(std::string(Settings.outputs[0].OutputPath), longPath.substr(0, 259));
-  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 1);
+  EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Mini).Opacity, 255);
+  EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Mini).HideOnMin, 1);
+  EXPECT_EQ(strlen(LoadedSettings().outputs[0].OutputPath), 259u);
+  EXPECT_EQ(std::string(LoadedSettings().outputs[0].OutputPath), longPath.substr(0, 259));
+  EXPECT_EQ(LoadedSettings().outputs[0].WriteEnabled, 1);
 }
 
 TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
-  WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, true);
-  WriteFlag(SettingsSection::NormalMode, SettingsKey::ShowInTask, false);
-  WriteFlag(SettingsSection::NormalMode, SettingsKey::HideOnMin, false);
+  WriteFlag(SettingsSection::MiniMode, "AlwaysOnTop", true);
+  WriteFlag(SettingsSection::NormalMode, "ShowInTask", false);
+  WriteFlag(SettingsSection::NormalMode, "HideOnMin", false);
   WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
   EXPECT_EQ(ReadFileBytes(SettingsFile()),
             "[MiniMode]\r\nAlwaysOnTop=1\r\n"
             "[NormalMode]\r\nShowInTask=0\r\nHideOnMin=0\r\n"
             "[Misc]\r\nPaypal=5\r\n");
 
-  BuildSettingsPath();  // the next attach, with the file in place
-  WriteFlag(SettingsSection::MiniMode, SettingsKey::AlwaysOnTop, false);
+  LocateSettingsFile();  // the next attach, with the file in place
+  WriteFlag(SettingsSection::MiniMode, "AlwaysOnTop", false);
   LoadModeSettings(WindowMode::Mini);
-  EXPECT_EQ(SettingsOf(WindowMode::Mini).AlwaysOnTop, 0);
+  EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Mini).AlwaysOnTop, 0);
   EXPECT_EQ(ReadPromptState(), 5);
   EXPECT_FALSE(FileExists(UserSettingsFile())) << "a writable Plug-Ins folder keeps the settings";
 }
@@ -140,29 +146,29 @@ TEST_F(SettingsFileTest, UnwritablePlugInsFolderMovesTheSettingsToTheUsersFolder
     {
       testhost::UnwritableFolder locked(testhost::PluginsFolder());
       ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
-      BuildSettingsPath();
+      LocateSettingsFile();
       LoadAll();
-      EXPECT_EQ(SettingsOf(WindowMode::Normal).Opacity, c.administrators != nullptr ? 200 : 255);
+      EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Normal).Opacity, c.administrators != nullptr ? 200 : 255);
       EXPECT_EQ(ReadPromptState(), c.administrators != nullptr ? 5 : 0);
       EXPECT_FALSE(FileExists(UserSettingsFolder())) << "created before anything was written";
 
-      WriteFlag(SettingsSection::NormalMode, SettingsKey::AlwaysOnTop, 1);
+      WriteFlag(SettingsSection::NormalMode, "AlwaysOnTop", 1);
       EXPECT_EQ(ReadFileBytes(UserSettingsFile()), c.usersFile);
       LoadModeSettings(WindowMode::Normal);
-      EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 1);
+      EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Normal).AlwaysOnTop, 1);
 
-      BuildSettingsPath();  // the next attach
+      LocateSettingsFile();  // the next attach
       WriteSetting(SettingsSection::Misc, SettingsKey::FilePath, "C:\\np.txt");
       LoadAll();
-      EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 1);
-      EXPECT_STREQ(Settings.outputs[0].OutputPath, "C:\\np.txt");
+      EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Normal).AlwaysOnTop, 1);
+      EXPECT_STREQ(LoadedSettings().outputs[0].OutputPath, "C:\\np.txt");
     }
     // Once the user has a file of their own, it wins even where the shared one could be written.
-    BuildSettingsPath();
-    WriteFlag(SettingsSection::MiniMode, SettingsKey::HideOnMin, 1);
+    LocateSettingsFile();
+    WriteFlag(SettingsSection::MiniMode, "HideOnMin", 1);
     LoadAll();
-    EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 1);
-    EXPECT_EQ(SettingsOf(WindowMode::Mini).HideOnMin, 1);
+    EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Normal).AlwaysOnTop, 1);
+    EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Mini).HideOnMin, 1);
     EXPECT_EQ(ReadFileBytes(SettingsFile()), pluginsFile) << "the Plug-Ins file changed";
   }
 }
@@ -172,12 +178,12 @@ TEST_F(SettingsFileTest, WithNeitherPlaceWritableReadsWorkAndWritesGoNowhere) {
   ASSERT_TRUE(WriteFileBytes(UserSettingsFolder(), "a file where the user's folder would go"));
   testhost::UnwritableFolder locked(testhost::PluginsFolder());
   ASSERT_TRUE(locked.Holds()) << "the Plug-Ins folder could not be made unwritable";
-  BuildSettingsPath();
-  WriteFlag(SettingsSection::NormalMode, SettingsKey::AlwaysOnTop, 1);
+  LocateSettingsFile();
+  WriteFlag(SettingsSection::NormalMode, "AlwaysOnTop", 1);
   WriteSetting(SettingsSection::Misc, SettingsKey::Paypal, "5");
   LoadAll();
-  EXPECT_EQ(SettingsOf(WindowMode::Normal).Opacity, 200);
-  EXPECT_EQ(SettingsOf(WindowMode::Normal).AlwaysOnTop, 0);
+  EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Normal).Opacity, 200);
+  EXPECT_EQ(ModeSettingsOf(LoadedSettings(), WindowMode::Normal).AlwaysOnTop, 0);
   EXPECT_EQ(ReadPromptState(), 0);
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[NormalMode]\r\nOpacity=200\r\n");
   EXPECT_FALSE(FileExists(UserSettingsFile()));
@@ -194,11 +200,13 @@ TEST_F(SettingsFileTest, AUtf8ByteOrderMarkIsRemovedAndNothingElseChanges) {
   const std::string body = "[Misc]\r\nWriteToFile=1\r\nFilePath=C:\\caf\xC3\xA9.txt\r\n" + comment +
                            "[Output2]\r\nFormat={artist} \xE2\x80\x93 {title}\r\n";
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), bom + body));
-  BuildSettingsPath();  // the attach
+  LocateSettingsFile();
+  EXPECT_TRUE(ReadFileBytes(SettingsFile()) == bom + body) << "finding the file changed it";
+  DropSettingsByteOrderMark();  // the attach's next step
   EXPECT_TRUE(ReadFileBytes(SettingsFile()) == body) << "the file is not its bytes without the mark";
   LoadOutputSettings();
-  EXPECT_EQ(Settings.outputs[0].WriteEnabled, 1);
-  EXPECT_STREQ(Settings.outputs[1].Format, "{artist} \xE2\x80\x93 {title}");
+  EXPECT_EQ(LoadedSettings().outputs[0].WriteEnabled, 1);
+  EXPECT_STREQ(LoadedSettings().outputs[1].Format, "{artist} \xE2\x80\x93 {title}");
 
   // Saved again by the editor while the player runs: the next write removes it first.
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), bom + body));
@@ -212,7 +220,8 @@ TEST_F(SettingsFileTest, AUtf8ByteOrderMarkIsRemovedAndNothingElseChanges) {
   // A mark alone, and a file that only starts like one, are handled as bytes too.
   for (const std::string& bytes : {bom, std::string("\xEF\xBB[Misc]\r\n")}) {
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), bytes));
-    BuildSettingsPath();
+    LocateSettingsFile();
+    DropSettingsByteOrderMark();
     EXPECT_EQ(ReadFileBytes(SettingsFile()), bytes == bom ? "" : bytes);
   }
 }
