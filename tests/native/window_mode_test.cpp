@@ -52,6 +52,9 @@ void RecordSetOpacity(WindowHandle, uint8_t alpha) { calls.push_back("alpha " + 
 const HostWindowOps RecordingOps = {RecordGetWindowRect, RecordGetExStyle, RecordSetExStyle, RecordShow,
                                     RecordIsVisible,     RecordSetTopmost, RecordSetOpacity};
 
+// The extended styles, as numbers from the Windows documentation: WS_EX_TOPMOST 0x8,
+// WS_EX_TOOLWINDOW 0x80, WS_EX_WINDOWEDGE 0x100, WS_EX_APPWINDOW 0x40000,
+// WS_EX_LAYERED 0x80000.
 constexpr uint32_t Captured = 0x00040100;  // app-window bit and a window edge
 
 class WindowModeTest : public ::testing::Test {
@@ -84,12 +87,12 @@ TEST_F(WindowModeTest, AppearanceSetsTheStyleOfTheTable) {
     int alpha;
   };
   const Case cases[] = {
-      {false, 255, (Captured & ~ExStyle::AppWindow) | ExStyle::ToolWindow, 255},
-      {false, 128, (Captured & ~ExStyle::AppWindow) | ExStyle::ToolWindow | ExStyle::Layered, 128},
-      {true, 255, Captured, 255},
-      {true, 0, Captured | ExStyle::Layered, 0},
-      {true, 300, Captured | ExStyle::Layered, 44},
-      {true, -1, Captured | ExStyle::Layered, 255},
+      {false, 255, 0x00000180, 255},  // tool window instead of app window
+      {false, 128, 0x00080180, 128},  // and layered
+      {true, 255, 0x00040100, 255},   // as captured
+      {true, 0, 0x000C0100, 0},       // layered
+      {true, 300, 0x000C0100, 44},
+      {true, -1, 0x000C0100, 255},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -104,7 +107,7 @@ TEST_F(WindowModeTest, DroppingTheTaskbarButtonDropsTheAppWindowBitForGood) {
   calls.clear();
   ApplyModeAppearance(window, true, 255);
   ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[1], "style " + Hex(Captured & ~ExStyle::AppWindow));
+  EXPECT_EQ(calls[1], "style 0x100");
 }
 
 TEST_F(WindowModeTest, ModeFollowsTheHeightAndSeventyKeepsIt) {
@@ -137,15 +140,14 @@ TEST_F(WindowModeTest, CurrentModeAppliesAppearanceThenTopmost) {
   window.mode = WindowMode::Mini;
   ModeOf(WindowMode::Mini) = {true, false, true, 200};
   ApplyCurrentMode(window, settings);
-  EXPECT_EQ(calls, (std::vector<std::string>{"hide", "style " + Hex(Captured | ExStyle::Layered), "alpha 200",
-                                             "show", "topmost"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"hide", "style 0xC0100", "alpha 200", "show", "topmost"}));
 }
 
 TEST_F(WindowModeTest, ShowNotificationAppliesTopmostThenAppearanceOnce) {
   OnHostShown(window, settings, 0);
   EXPECT_TRUE(calls.empty()) << "a hide notification applies nothing";
   OnHostShown(window, settings, 1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"not topmost", "hide", "style " + Hex(Captured), "alpha 255", "show"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"not topmost", "hide", "style 0x40100", "alpha 255", "show"}));
 }
 
 TEST_F(WindowModeTest, MinimiseHidesByTheModeBeforeTheSizeMessage) {
@@ -181,7 +183,7 @@ TEST_F(WindowModeTest, MinimiseHidesByTheModeBeforeTheSizeMessage) {
 // whatever the modes did to it in between, and shows it again only where the
 // plug-in hid it.
 TEST_F(WindowModeTest, GivingTheWindowBackRestoresThePlayersOwnStyle) {
-  constexpr uint32_t TopmostPlayer = Captured | ExStyle::Topmost;
+  constexpr uint32_t TopmostPlayer = 0x00040108;  // as captured, and topmost
   struct Case {
     const char* what;
     uint32_t players;

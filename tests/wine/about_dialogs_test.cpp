@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "pemblark_version.h"
+#include "resources/resource.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
@@ -12,9 +13,6 @@ constexpr const char* DonationUrl =
     "https://www.paypal.com/xclick/business=donations%40pemblark.example"
     "&item_name=iTunes+Pemblark&no_note=1&tax=0&currency_code=USD";
 constexpr const char* MakerPageUrl = "http://www.pemblark.example/iTunes";
-constexpr int DonateLink = 1020;
-constexpr int MakerLink = 1022;
-constexpr int DonationText = 1019;
 
 constexpr const char* ExpectedDonationText =
     "Dear iTunes Pemblark User,\nThis window will only appear once so please read it through. I would like to take "
@@ -54,7 +52,7 @@ class AboutDialogsTest : public PluginTest {
       scripted = dialog;
       script(dialog);
     });
-    SendMessageA(windows.main, WM_COMMAND, 9001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_ABOUT, 0);
     ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{AboutCaption});
     EXPECT_FALSE(IsWindow(scripted)) << "the About box was left open";
   }
@@ -71,8 +69,8 @@ class AboutDialogsTest : public PluginTest {
                  SWP_NOZORDER | SWP_NOACTIVATE);
     testhost::WhenDialogOpens(caption, script);
     AttachWithPromptState(strcmp(caption, DonationCaption) == 0 ? nullptr : "5");
-    if (strcmp(caption, AboutCaption) == 0) SendMessageA(windows.main, WM_COMMAND, 9001, 0);
-    if (strcmp(caption, OptionsCaption) == 0) SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    if (strcmp(caption, AboutCaption) == 0) SendMessageA(windows.main, WM_COMMAND, IDM_ABOUT, 0);
+    if (strcmp(caption, OptionsCaption) == 0) SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{caption});
   }
 
@@ -98,7 +96,7 @@ TEST_F(AboutDialogsTest, AboutIsWhiteWithBlackText) {
     SetTextColor(context, RGB(1, 2, 3));
     SetBkMode(context, OPAQUE);
     INT_PTR staticBrush = SendMessageA(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
-                                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1000)));
+                                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_ABOUT_TITLE)));
     EXPECT_EQ(BrushColour(staticBrush), RGB(255, 255, 255));
     EXPECT_EQ(GetTextColor(context), RGB(0, 0, 0));
     EXPECT_EQ(GetBkMode(context), TRANSPARENT);
@@ -107,8 +105,8 @@ TEST_F(AboutDialogsTest, AboutIsWhiteWithBlackText) {
     EXPECT_EQ(BrushColour(dialogBrush), RGB(255, 255, 255));
     ReleaseDC(dialog, context);
 
-    EXPECT_EQ(testhost::ControlText(dialog, 1000), "iTunes-Pemblark Plugin");
-    EXPECT_EQ(testhost::ControlText(dialog, 1001), "v" PEMBLARK_VERSION_DOTTED);
+    EXPECT_EQ(testhost::ControlText(dialog, IDC_ABOUT_TITLE), "iTunes-Pemblark Plugin");
+    EXPECT_EQ(testhost::ControlText(dialog, IDC_ABOUT_VERSION), "v" PEMBLARK_VERSION_DOTTED);
     CloseBox(dialog);
   });
   EXPECT_TRUE(testhost::ShellExecuteCalls().empty());
@@ -120,7 +118,7 @@ TEST_F(AboutDialogsTest, LinksOpenTheirPageMaximisedAndClose) {
     int link;
     const char* address;
   };
-  for (const Case& c : {Case{DonateLink, DonationUrl}, Case{MakerLink, MakerPageUrl}}) {
+  for (const Case& c : {Case{IDC_DONATE_LINK, DonationUrl}, Case{IDC_ABOUT_MAKER_LINK, MakerPageUrl}}) {
     testhost::ClearRecordedCalls();
     HWND about = nullptr;
     WithAbout([&](HWND dialog) {
@@ -136,7 +134,7 @@ TEST_F(AboutDialogsTest, LinksOpenTheirPageMaximisedAndClose) {
   }
 
   testhost::ClearRecordedCalls();
-  SendMessageA(windows.main, WM_COMMAND, 9003, 0);  // "Donate..."
+  SendMessageA(windows.main, WM_COMMAND, IDM_DONATE, 0);
   ASSERT_EQ(testhost::ShellExecuteCalls().size(), 1u);
   EXPECT_EQ(testhost::ShellExecuteCalls()[0].file, DonationUrl);
   EXPECT_EQ(testhost::ShellExecuteCalls()[0].owner, windows.main);
@@ -144,12 +142,12 @@ TEST_F(AboutDialogsTest, LinksOpenTheirPageMaximisedAndClose) {
 
 TEST_F(AboutDialogsTest, LinkShowsTheHandOnlyAfterThePointerLeftIt) {
   AttachWithPromptState("5");
-  HCURSOR hand = LoadCursorA(host.Module(), MAKEINTRESOURCEA(119));
+  HCURSOR hand = LoadCursorA(host.Module(), MAKEINTRESOURCEA(IDC_LINK_HAND));
   HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
   HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
   ASSERT_NE(hand, nullptr);
   WithAbout([&](HWND dialog) {
-    HWND link = GetDlgItem(dialog, MakerLink);
+    HWND link = GetDlgItem(dialog, IDC_ABOUT_MAKER_LINK);
     SetCursor(cross);
     PointerOver(link);
     EXPECT_EQ(GetCursor(), cross) << "a link entered before anything else shows no hand";
@@ -159,9 +157,9 @@ TEST_F(AboutDialogsTest, LinkShowsTheHandOnlyAfterThePointerLeftIt) {
     EXPECT_EQ(GetCursor(), hand);
     PointerOver(link);
     EXPECT_EQ(GetCursor(), hand) << "the link's own cursor replaced the hand";
-    PointerOver(GetDlgItem(dialog, 1000));
+    PointerOver(GetDlgItem(dialog, IDC_ABOUT_TITLE));
     EXPECT_EQ(GetCursor(), arrow);
-    PointerOver(GetDlgItem(dialog, DonateLink));
+    PointerOver(GetDlgItem(dialog, IDC_DONATE_LINK));
     EXPECT_EQ(GetCursor(), hand);
     CloseBox(dialog);
   });
@@ -169,7 +167,7 @@ TEST_F(AboutDialogsTest, LinkShowsTheHandOnlyAfterThePointerLeftIt) {
 
 TEST_F(AboutDialogsTest, PromptShowsOnceWithoutSettingsAndIsStoredAsAnswered) {
   bool shown = PromptShownAtAttach(nullptr, [&](HWND dialog) {
-    EXPECT_EQ(testhost::ControlText(dialog, DonationText), ExpectedDonationText);
+    EXPECT_EQ(testhost::ControlText(dialog, IDC_DONATION_TEXT), ExpectedDonationText);
     EXPECT_TRUE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     CloseBox(dialog);
   });
@@ -195,7 +193,7 @@ TEST_F(AboutDialogsTest, DonateImageInThePromptOpensThePageAndAnswersIt) {
   HWND prompt = nullptr;
   testhost::WhenDialogOpens(DonationCaption, [&](HWND dialog) {
     prompt = dialog;
-    ClickLink(dialog, DonateLink);
+    ClickLink(dialog, IDC_DONATE_LINK);
   });
   AttachWithPromptState(nullptr);
   ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{DonationCaption});
@@ -220,8 +218,8 @@ TEST_F(AboutDialogsTest, DialogsOpenFromARenamedCopyOfTheModule) {
   testhost::WhenDialogOpens(AboutCaption, CloseBox);
   testhost::WhenDialogOpens(OptionsCaption, CloseBox);
   AttachWithPromptState(nullptr);
-  SendMessageA(windows.main, WM_COMMAND, 9001, 0);
-  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_ABOUT, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
   EXPECT_EQ(testhost::StopWatchingDialogs(),
             (std::vector<std::string>{DonationCaption, AboutCaption, OptionsCaption}));
   StopAndUnload();

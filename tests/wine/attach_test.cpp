@@ -1,5 +1,6 @@
 // Waiting for the player's main window, attaching once, and leaving the player's
 // windows as they were.
+#include "resources/resource.h"
 #include "testhost/menu_watch.h"
 #include "tests/wine/plugin_fixture.h"
 
@@ -98,8 +99,7 @@ TEST_F(AttachTest, CleanupBeforeAttachOnlyStopsTheTimer) {
 
 TEST_F(AttachTest, UnloadAfterAttachLeavesThePlayersWindowsWorking) {
   AttachPlugin();
-  TrackRecord track = testhost::MakeTrack("song", "artist", "album");
-  ASSERT_EQ(host.Play(&track), HostResult::Ok);
+  PlayTrack("song", "artist", "album");
   StopAndUnload();
   for (HWND window : {windows.main, windows.equalizer, windows.trayOwner}) {
     EXPECT_TRUE(HasPlayersOwnProcedure(window));
@@ -135,7 +135,7 @@ TEST_F(AttachTest, FreeingTheModuleWithoutCleanupLeavesThePlayerWhole) {
     host.Unload();
     testhost::SetMainWindowEnabled(windows, true);
     testhost::ClearHostMessages();
-    SendMessageA(windows.main, WM_COMMAND, 7001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
     SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
     testhost::PumpMessages(TwoTicksMs);  // the attach timer would tick into freed code
     EXPECT_TRUE(HasPlayersOwnProcedure(windows.main));
@@ -245,12 +245,11 @@ TEST_F(AttachTest, SecondInitAndCleanupInTheSameModuleWorkLikeTheFirst) {
       ASSERT_EQ(host.InitVisual(), HostResult::Ok);  // the module stays loaded between the cycles
       ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
     }
-    TrackRecord track = testhost::MakeTrack("song", "artist", "album");
-    ASSERT_EQ(host.Play(&track), HostResult::Ok);
+    PlayTrack("song", "artist", "album");
     EXPECT_EQ(ReadFileBytes(file), "Song\r\nArtist\r\nAlbum");
-    SendMessageA(windows.main, WM_COMMAND, 7001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
     EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    SendMessageA(windows.main, WM_COMMAND, 7001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
     testhost::ClearRecordedCalls();
     SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
     EXPECT_EQ(testhost::TrayCalls().size(), 1u);
@@ -310,7 +309,7 @@ TEST_F(AttachTest, ANewStartAfterCleanupLetsTheUserBringTheTaskbarButtonBack) {
   ASSERT_TRUE(PumpUntil([&] { return !HasPlayersOwnProcedure(windows.main); }, AttachWaitMs));
   ASSERT_NE(GetWindowLongW(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
 
-  SendMessageA(windows.main, WM_COMMAND, 7003, 0);  // "Show in Taskbar" on again
+  SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_SHOW_IN_TASK, 0);  // on again
   EXPECT_EQ(GetWindowLongW(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0) << "no taskbar button to bring back";
 }
 
@@ -347,14 +346,14 @@ TEST_F(AttachTest, ASecondAttachWithoutDetachLeaksNoMenuAndHooksOnce) {
 namespace {
 
 // What the plug-in's hooks may do once detached: pass each message on, nothing more.
-// A right-click in the strip would open its menu, 7001 would put the window on top
-// and save it, the tray's mouse message would set the tooltip, a short window would
+// A right-click in the strip would open its menu, "Always on Top" would put the window
+// on top and save it, the tray's mouse message would set the tooltip, a short window would
 // change the mode.
 void ExpectOnlyPassedOn(const testhost::HostWindows& windows, LONG playersStyle, const std::string& settings) {
   testhost::ClearHostMessages();
   testhost::ClearRecordedCalls();
   SendMessageW(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 0));
-  SendMessageW(windows.main, WM_COMMAND, 7001, 0);
+  SendMessageW(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
   SendMessageW(windows.main, WM_SIZE, SIZE_RESTORED, MAKELPARAM(600, 40));
   SendMessageW(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
   testhost::PumpMessages(OneTickMs);

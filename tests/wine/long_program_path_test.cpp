@@ -1,6 +1,7 @@
 // Run by tests/wine/run-from-long-path.sh from a folder whose path is too long for
 // the player's path buffer: the settings path cannot be built, so reads give the
-// defaults and writes go nowhere (the script then checks that no file appeared).
+// defaults and writes go nowhere (the script then checks that no file appeared). Run
+// from a shorter path it fails, since it would show nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,9 +9,8 @@
 
 TEST(LongProgramPath, SettingsReadDefaultsAndWriteNothing) {
   char program[SettingsPathSize];
-  if (GetModuleFileNameA(nullptr, program, SettingsPathSize) < static_cast<DWORD>(SettingsPathSize)) {
-    GTEST_SKIP() << "runs only from a path of 260 characters or more";
-  }
+  ASSERT_EQ(GetModuleFileNameA(nullptr, program, SettingsPathSize), static_cast<DWORD>(SettingsPathSize))
+      << "the program's path is shorter than 260 characters: run it from a deeper folder";
   LocateSettingsFile();
   EXPECT_STREQ(SettingsFilePath(), "");
 

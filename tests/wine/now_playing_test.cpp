@@ -1,6 +1,7 @@
 // The now-playing file, as overlays and bots read it, through the player's messages.
 #include <string.h>
 
+#include "resources/resource.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
@@ -41,11 +42,6 @@ class NowPlayingTest : public PluginTest {
     Configure(writeToFile, misc);
     ASSERT_TRUE(host.Load());
     AttachPlugin();
-  }
-
-  void PlayTrack(const char* name, const char* artist, const char* album) {
-    TrackRecord track = testhost::MakeTrack(name, artist, album);
-    ASSERT_EQ(host.Play(&track), HostResult::Ok);
   }
 
   std::string folder;
@@ -319,8 +315,8 @@ TEST_F(NowPlayingTest, RelativePathIsWrittenInThePlayersCurrentFolder) {
   PlayTrack("song", "artist", "album");
   EXPECT_EQ(ReadFileBytes(inCurrent), "Song\r\nArtist\r\nAlbum");
   EXPECT_FALSE(FileExists(besideProgram));
-  testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) { testhost::Click(dialog, 1009); });  // Save
-  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) { testhost::Click(dialog, IDC_SAVE); });
+  SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
   EXPECT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
   ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
   EXPECT_EQ(ReadFileBytes(inCurrent), "");

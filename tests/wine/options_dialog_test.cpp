@@ -6,6 +6,8 @@
 #include <commdlg.h>
 #include <string.h>
 
+#include "resources/resource.h"
+
 namespace {
 
 // The system's save-file dialog, and its file name box.
@@ -13,20 +15,20 @@ constexpr const char* SaveAsCaption = "Save As";
 constexpr int SaveAsFileName = 0x47C;
 
 enum Control {
-  MiniOnTop = 1006,
-  MiniHide = 1007,
-  MiniSlider = 1008,
-  Save = 1009,
-  Cancel = 1010,
-  MiniTaskbar = 1011,
-  NormalSlider = 1012,
-  NormalOnTop = 1013,
-  NormalHide = 1014,
-  NormalTaskbar = 1015,
-  PathBox = 1016,
-  Browse = 1017,
-  EnableWriting = 1018,
-  Defaults = 1019,
+  MiniOnTop = IDC_MINI_ON_TOP,
+  MiniHide = IDC_MINI_HIDE_ON_MIN,
+  MiniSlider = IDC_MINI_OPACITY,
+  Save = IDC_SAVE,
+  Cancel = IDC_CANCEL,
+  MiniTaskbar = IDC_MINI_SHOW_IN_TASK,
+  NormalSlider = IDC_NORMAL_OPACITY,
+  NormalOnTop = IDC_NORMAL_ON_TOP,
+  NormalHide = IDC_NORMAL_HIDE_ON_MIN,
+  NormalTaskbar = IDC_NORMAL_SHOW_IN_TASK,
+  PathBox = IDC_OUTPUT_PATH,
+  Browse = IDC_BROWSE,
+  EnableWriting = IDC_WRITE_ENABLE,
+  Defaults = IDC_DEFAULTS,
 };
 
 bool IsLayered(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
@@ -46,7 +48,7 @@ class OptionsDialogTest : public PluginTest {
       scripted = dialog;
       script(dialog);
     });
-    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
     EXPECT_FALSE(IsWindow(scripted)) << "the dialog was left open";
   }
@@ -240,7 +242,7 @@ TEST_F(OptionsDialogTest, ChoosingAFileLeavesThePlayersCurrentFolder) {
     testhost::Click(dialog, Browse);
     testhost::Click(dialog, Cancel);
   });
-  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
   ASSERT_EQ(testhost::StopWatchingDialogs(), (std::vector<std::string>{OptionsCaption, SaveAsCaption}));
   char current[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, current);
@@ -313,7 +315,7 @@ TEST_F(OptionsDialogTest, ASettingTheDialogCannotShowIsNeverStored) {
     testhost::FailCheckingDialogButton(c.checkBox);
     testhost::FailFindingDialogControl(c.control);
     testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) { testhost::Click(dialog, Save); });
-    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     testhost::StopWatchingDialogs();
     EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
     EXPECT_EQ(GetWindowLongA(windows.main, GWL_EXSTYLE), style);

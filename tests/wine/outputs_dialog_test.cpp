@@ -6,29 +6,36 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include "resources/resource.h"
+
 namespace {
 
 constexpr const char* OutputsCaption = "iTunes Pemblark Outputs";
 
-enum OptionsControl { OptionsSave = 1009, OptionsCancel = 1010, OptionsPath = 1016, OptionsEnable = 1018,
-                      OpenOutputs = 1021 };
+enum OptionsControl {
+  OptionsSave = IDC_SAVE,
+  OptionsCancel = IDC_CANCEL,
+  OptionsPath = IDC_OUTPUT_PATH,
+  OptionsEnable = IDC_WRITE_ENABLE,
+  OpenOutputs = IDC_OPEN_OUTPUTS,
+};
 
 enum Control {
-  List = 1030,
-  On = 1031,
-  File = 1032,
-  Browse = 1033,
-  Template = 1034,
-  InsertTitle = 1035,
-  InsertArtist = 1036,
-  InsertAlbum = 1037,
-  InsertDate = 1038,
-  InsertTime = 1039,
-  Encoding = 1040,
-  Append = 1041,
-  StopText = 1042,
-  Preview = 1043,
-  Bytes = 1044,
+  List = IDC_OUTPUTS_LIST,
+  On = IDC_OUTPUT_ON,
+  File = IDC_OUTPUT_FILE,
+  Browse = IDC_OUTPUT_BROWSE,
+  Template = IDC_OUTPUT_TEMPLATE,
+  InsertTitle = IDC_INSERT_TITLE,
+  InsertArtist = IDC_INSERT_ARTIST,
+  InsertAlbum = IDC_INSERT_ALBUM,
+  InsertDate = IDC_INSERT_DATE,
+  InsertTime = IDC_INSERT_TIME,
+  Encoding = IDC_OUTPUT_ENCODING,
+  Append = IDC_OUTPUT_APPEND,
+  StopText = IDC_OUTPUT_STOP_TEXT,
+  Preview = IDC_OUTPUT_PREVIEW,
+  Bytes = IDC_OUTPUT_BYTES,
 };
 
 enum Column { FileColumn = 1, TemplateColumn, EncodingColumn, AppendColumn };
@@ -67,11 +74,6 @@ class OutputsDialogTest : public PluginTest {
     before = ReadFileBytes(SettingsFile());
   }
 
-  void PlayTrack(const char* name, const char* artist, const char* album) {
-    TrackRecord track = testhost::MakeTrack(name, artist, album);
-    ASSERT_EQ(host.Play(&track), HostResult::Ok);
-  }
-
   // Opens Options from the menu, clicks its Outputs button and runs `script` in the
   // Outputs dialog; then `afterwards` in Options, which must close it.
   void WithOutputs(std::function<void(HWND)> script, std::function<void(HWND)> afterwards = CancelOptions) {
@@ -85,7 +87,7 @@ class OutputsDialogTest : public PluginTest {
       EXPECT_FALSE(IsWindow(outputs)) << "the Outputs dialog was left open";
       afterwards(options);
     });
-    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     ASSERT_EQ(testhost::StopWatchingDialogs(), (std::vector<std::string>{OptionsCaption, OutputsCaption}));
   }
 

@@ -7,13 +7,12 @@
 
 #include <vector>
 
+#include "resources/resource.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
 
 constexpr const char* Bom = "\xEF\xBB\xBF";
-constexpr int SaveButton = 1009;  // the Options dialog's Save
-constexpr int OptionsCommand = 8001;
 constexpr size_t HistoryLimit = 1048576;
 
 class OutputsTest : public PluginTest {
@@ -57,16 +56,11 @@ class OutputsTest : public PluginTest {
     AttachPlugin();
   }
 
-  void PlayTrack(const char* name, const char* artist, const char* album) {
-    TrackRecord track = testhost::MakeTrack(name, artist, album);
-    ASSERT_EQ(host.Play(&track), HostResult::Ok);
-  }
-
   void Stop() { ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok); }
 
   void SaveOptions() {
-    testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) { testhost::Click(dialog, SaveButton); });
-    SendMessageA(windows.main, WM_COMMAND, OptionsCommand, 0);
+    testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) { testhost::Click(dialog, IDC_SAVE); });
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     EXPECT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
   }
 

@@ -99,6 +99,12 @@ class PluginTest : public ::testing::Test {
     host.Unload();
   }
 
+  // The player's play message for a track with these texts.
+  void PlayTrack(const char* name, const char* artist, const char* album) {
+    TrackRecord track = testhost::MakeTrack(name, artist, album);
+    ASSERT_EQ(host.Play(&track), HostResult::Ok);
+  }
+
   std::string Setting(const char* section, const char* key) {
     char value[300];
     GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, SettingsFile().c_str());

@@ -1,4 +1,7 @@
 // The right-click menu on the top strip of the player's window, and its commands.
+#include <string.h>
+
+#include "resources/resource.h"
 #include "testhost/menu_watch.h"
 #include "tests/wine/plugin_fixture.h"
 
@@ -29,7 +32,7 @@ class PopupMenuTest : public PluginTest {
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(seen.items.empty()) << "the click was taken but no menu opened";
     if (seen.items.size() < 3) return Opened::Player;
-    return seen.items[2].id == 6001 ? Opened::Mini : Opened::Normal;
+    return seen.items[2].id == IDM_MINI_ON_TOP ? Opened::Mini : Opened::Normal;
   }
 
   void SetOuterSize(int width, int height) {
@@ -83,16 +86,16 @@ TEST_F(PopupMenuTest, MenusHoldTheirItemsAndTheStoredChecks) {
     UINT normalId;
     const char* label;
   };
-  const Row rows[] = {{8001, 8001, "Plugin Options"},
+  const Row rows[] = {{IDM_OPTIONS, IDM_OPTIONS, "Plugin Options"},
                       {0, 0, ""},
-                      {6001, 7001, "Always on Top"},
-                      {6002, 7002, "Minimize to System Tray"},
-                      {6003, 7003, "Show in Taskbar"},
+                      {IDM_MINI_ON_TOP, IDM_NORMAL_ON_TOP, "Always on Top"},
+                      {IDM_MINI_HIDE_ON_MIN, IDM_NORMAL_HIDE_ON_MIN, "Minimize to System Tray"},
+                      {IDM_MINI_SHOW_IN_TASK, IDM_NORMAL_SHOW_IN_TASK, "Show in Taskbar"},
                       {0, 0, ""},
-                      {9001, 9001, "About Plugin.."},
-                      {9003, 9003, "Donate..."},
+                      {IDM_ABOUT, IDM_ABOUT, "About Plugin.."},
+                      {IDM_DONATE, IDM_DONATE, "Donate..."},
                       {0, 0, ""},
-                      {9002, 9002, "Exit iTunes"}};
+                      {IDM_EXIT_PLAYER, IDM_EXIT_PLAYER, "Exit iTunes"}};
   for (bool mini : {false, true}) {
     SetOuterSize(640, mini ? 60 : 420);
     testhost::OpenedMenu menu;
@@ -121,12 +124,15 @@ TEST_F(PopupMenuTest, CheckItemsToggleStoreAndApply) {
     bool storedOn;
   };
   const Case cases[] = {
-      {7001, "NormalMode", "AlwaysOnTop", false}, {7002, "NormalMode", "HideOnMin", false},
-      {7003, "NormalMode", "ShowInTask", true},   {6001, "MiniMode", "AlwaysOnTop", false},
-      {6002, "MiniMode", "HideOnMin", false},     {6003, "MiniMode", "ShowInTask", false},
+      {IDM_NORMAL_ON_TOP, "NormalMode", "AlwaysOnTop", false},
+      {IDM_NORMAL_HIDE_ON_MIN, "NormalMode", "HideOnMin", false},
+      {IDM_NORMAL_SHOW_IN_TASK, "NormalMode", "ShowInTask", true},
+      {IDM_MINI_ON_TOP, "MiniMode", "AlwaysOnTop", false},
+      {IDM_MINI_HIDE_ON_MIN, "MiniMode", "HideOnMin", false},
+      {IDM_MINI_SHOW_IN_TASK, "MiniMode", "ShowInTask", false},
   };
   for (const Case& c : cases) {
-    bool mini = c.id < 7000;
+    bool mini = strcmp(c.section, "MiniMode") == 0;
     SetOuterSize(640, mini ? 60 : 420);
     for (bool on : {!c.storedOn, c.storedOn}) {
       testhost::ClearHostMessages();
@@ -140,17 +146,17 @@ TEST_F(PopupMenuTest, CheckItemsToggleStoreAndApply) {
 
 TEST_F(PopupMenuTest, AlwaysOnTopAppliesEvenForTheOtherMode) {
   AttachPlugin();
-  SendMessageA(windows.main, WM_COMMAND, 6001, 0);  // mini mode's option, window at normal size
+  SendMessageA(windows.main, WM_COMMAND, IDM_MINI_ON_TOP, 0);  // mini mode's option, window at normal size
   EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  SendMessageA(windows.main, WM_COMMAND, 6001, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_MINI_ON_TOP, 0);
   EXPECT_FALSE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  SendMessageA(windows.main, WM_COMMAND, 6003, 0);  // mini mode's taskbar button back on
+  SendMessageA(windows.main, WM_COMMAND, IDM_MINI_SHOW_IN_TASK, 0);  // mini mode's taskbar button back on
   EXPECT_FALSE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
 }
 
 TEST_F(PopupMenuTest, ExitClosesThePlayersWindow) {
   AttachPlugin();
-  SendMessageA(windows.main, WM_COMMAND, 9002, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_EXIT_PLAYER, 0);
   testhost::PumpMessages(100);
   EXPECT_EQ(testhost::CountHostMessages(windows.main, WM_CLOSE), 1u);
 }
@@ -194,6 +200,6 @@ TEST_F(PopupMenuTest, ChoosingAnItemInTheMenuTicksAndUnticksIt) {
     ASSERT_TRUE(chooseAlwaysOnTop()) << "the menu chose nothing";
     EXPECT_EQ(Setting("NormalMode", "AlwaysOnTop"), on ? "1" : "0");
     EXPECT_EQ((GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, on);
-    EXPECT_EQ(Checked(100, 0, 7001), on);
+    EXPECT_EQ(Checked(100, 0, IDM_NORMAL_ON_TOP), on);
   }
 }

@@ -1,13 +1,11 @@
 // Where the plug-in keeps its settings, seen from the player: beside the plug-in
 // while that folder can be written, else in the user's own folder, so that choices
 // survive a restart of a player installed under Program Files.
+#include "resources/resource.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
 
-constexpr UINT NormalAlwaysOnTop = 7001;
-constexpr int NormalSlider = 1012;
-constexpr int SaveButton = 1009;
 
 bool IsTopmost(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
@@ -26,12 +24,12 @@ class SettingsPlaceTest : public PluginTest {
 
   // The user's choices: always on top from the menu, an opacity saved in Options.
   void ChooseOnTopAndOpacity(int opacity) {
-    SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
     testhost::WhenDialogOpens(OptionsCaption, [&](HWND dialog) {
-      testhost::MoveSlider(dialog, NormalSlider, opacity);
-      testhost::Click(dialog, SaveButton);
+      testhost::MoveSlider(dialog, IDC_NORMAL_OPACITY, opacity);
+      testhost::Click(dialog, IDC_SAVE);
     });
-    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
   }
 };
@@ -65,7 +63,7 @@ TEST_F(SettingsPlaceTest, AnAdministratorsSettingsCarryOverToTheUsersFile) {
   EXPECT_TRUE(GetWindowLongA(windows.main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
   EXPECT_FALSE(FileExists(UserSettingsFolder())) << "created before anything was written";
 
-  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
   EXPECT_EQ(ReadFileBytes(UserSettingsFile()),
             "[Misc]\r\nPaypal=5\r\n[NormalMode]\r\nOpacity=200\r\nShowInTask=0\r\nAlwaysOnTop=1\r\n");
   EXPECT_EQ(ReadFileBytes(SettingsFile()), administrators);
@@ -82,11 +80,11 @@ TEST_F(SettingsPlaceTest, AUsersFileIsNeverBegunWithoutTheAdministratorsSettings
   EXPECT_FALSE(StartPlayer());
   HANDLE held = CreateFileA(SettingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
   CloseHandle(held);
   EXPECT_FALSE(FileExists(UserSettingsFile()));
   // The menu's check mark went on with the change not stored; this one takes it off.
-  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
   EXPECT_EQ(ReadFileBytes(UserSettingsFile()), administrators + "AlwaysOnTop=0\r\n");
 }
 
@@ -119,11 +117,11 @@ TEST_F(SettingsPlaceTest, AChangeThatFailsPartWayLeavesTheSettingsWhole) {
   ASSERT_TRUE(WriteFileBytes(SettingsFile(), settings));
   AttachPlugin();
   testhost::FailProfileWrites(true);
-  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
   testhost::FailProfileWrites(false);
   EXPECT_EQ(ReadFileBytes(SettingsFile()), settings);
   EXPECT_FALSE(FileExists(SettingsFile() + ".pemblark-new")) << "the copy was left behind";
   // The menu's check mark went on with the failed change; the next one takes it off.
-  SendMessageA(windows.main, WM_COMMAND, NormalAlwaysOnTop, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_ON_TOP, 0);
   EXPECT_EQ(ReadFileBytes(SettingsFile()), settings + "AlwaysOnTop=0\r\n");
 }

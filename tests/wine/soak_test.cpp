@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "resources/resource.h"
 #include "testhost/menu_watch.h"
 #include "tests/wine/plugin_fixture.h"
 
@@ -279,7 +280,12 @@ class SoakTest : public PluginTest {
         ShowWindow(windows.main, Below(2) ? SW_SHOW : SW_HIDE);
         break;
       case 3: {
-        const WPARAM commands[] = {6001, 6002, 6003, 7001, 7002, 7003, 9002, 9003, 0, 1, 2, 8000, 65535};
+        // The menu's commands but Options and About, whose dialogs are modal, and
+        // numbers that are none of its commands.
+        const WPARAM commands[] = {IDM_MINI_ON_TOP,   IDM_MINI_HIDE_ON_MIN,   IDM_MINI_SHOW_IN_TASK,
+                                   IDM_NORMAL_ON_TOP, IDM_NORMAL_HIDE_ON_MIN, IDM_NORMAL_SHOW_IN_TASK,
+                                   IDM_EXIT_PLAYER,   IDM_DONATE,
+                                   0, 1, 2, 8000, 65535};
         SendMessageA(windows.main, WM_COMMAND, Below(20) == 0 ? random() : commands[Below(13)], 0);
         break;
       }

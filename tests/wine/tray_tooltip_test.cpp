@@ -20,11 +20,6 @@ class TrayTooltipTest : public PluginTest {
 
   virtual void BeforeAttach() {}
 
-  void Play(const char* name, const char* artist) {
-    TrackRecord track = testhost::MakeTrack(name, artist, "");
-    ASSERT_EQ(host.Play(&track), HostResult::Ok);
-  }
-
   // What the shell sends the icon's owner when the pointer does something over it.
   void PointerOverIcon(UINT mouseMessage) {
     SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, mouseMessage);
@@ -37,28 +32,27 @@ class TrayTooltipTest : public PluginTest {
   }
 };
 
-// What the system reports to the plug-in: a version given, or the prefix's own.
+// What the system reports to the plug-in: a version given, or the prefix's own, and
+// whether the notification area of that build hides a lone "&" and shows "&&&" as one
+// (every build below 22000, Windows 11's first).
 struct ReportedVersion {
   const char* name;
   DWORD major;
   DWORD minor;
   DWORD build;
   bool system;
+  bool hidesLoneAmpersand;
 };
 
-constexpr ReportedVersion Windows7 = {"Windows7", 6, 1, 7601, false};
-constexpr ReportedVersion Windows10 = {"Windows10", 10, 0, 19045, false};
-constexpr ReportedVersion FirstWindows11 = {"FirstWindows11", 10, 0, 22000, false};
-constexpr ReportedVersion Windows11 = {"Windows11", 10, 0, 22631, false};
-constexpr ReportedVersion ThisPrefix = {"ThisPrefix", 0, 0, 0, true};
+constexpr ReportedVersion Windows7 = {"Windows7", 6, 1, 7601, false, true};
+constexpr ReportedVersion Windows10 = {"Windows10", 10, 0, 19045, false, true};
+constexpr ReportedVersion FirstWindows11 = {"FirstWindows11", 10, 0, 22000, false, false};
+constexpr ReportedVersion Windows11 = {"Windows11", 10, 0, 22631, false, false};
+// Wine 8.0 reports Windows 7 SP1 in a new prefix, and has no Windows 11 setting.
+constexpr DWORD PrefixBuild = 7601;
+constexpr ReportedVersion ThisPrefix = {"ThisPrefix", 6, 1, PrefixBuild, true, true};
 
 void PrintTo(const ReportedVersion& version, std::ostream* out) { *out << version.name; }
-
-// The notification area before Windows 11 hides a lone "&", and shows "&&&" as one.
-bool HidesLoneAmpersand(const ReportedVersion& version) {
-  DWORD build = version.system ? testhost::SystemWindowsBuild() : version.build;
-  return build < 22000;
-}
 
 class TrayAmpersandTest : public TrayTooltipTest, public ::testing::WithParamInterface<ReportedVersion> {
  protected:
@@ -97,9 +91,12 @@ TEST_P(TrayAmpersandTest, EachAmpersandShowsAndTheCutKeepsItsTripleWhole) {
        "Song: Abcdefghijklmnopqrstuvwxy\nArtist: Abcdefghijklmnopqrs&&&",
        "Song: Abcdefghijklmnopqrstuvwxy\nArtist: Abcdefghijklmnopqrs&&x"},
   };
-  const bool hides = HidesLoneAmpersand(GetParam());
+  if (GetParam().system) {
+    ASSERT_EQ(testhost::SystemWindowsBuild(), PrefixBuild) << "the prefix is not the Windows this case expects";
+  }
+  const bool hides = GetParam().hidesLoneAmpersand;
   for (const Case& c : cases) {
-    Play(c.song, c.artist);
+    PlayTrack(c.song, c.artist, "");
     PointerOverIcon(WM_MOUSEMOVE);
     ASSERT_FALSE(Tips().empty());
     EXPECT_EQ(Tips().back(), hides ? c.beforeWindows11 : c.fromWindows11) << c.song << " / " << c.artist;
@@ -115,8 +112,8 @@ TEST_F(TrayTooltipTest, FirstPointerMoveAfterPlaysPushesTheNewestText) {
   PointerOverIcon(WM_MOUSEMOVE);
   EXPECT_TRUE(Tips().empty()) << "before the first play the player's own tooltip stays";
 
-  Play("first song", "first artist");
-  Play("the quiet hours before morning (live 2003)", "NORTH  river BAND");
+  PlayTrack("first song", "first artist", "");
+  PlayTrack("the quiet hours before morning (live 2003)", "NORTH  river BAND", "");
   EXPECT_TRUE(Tips().empty()) << "nothing is pushed while nobody points at the icon";
   PointerOverIcon(WM_MOUSEMOVE);
   PointerOverIcon(WM_MOUSEMOVE);
@@ -131,7 +128,7 @@ TEST_F(TrayTooltipTest, FirstPointerMoveAfterPlaysPushesTheNewestText) {
 }
 
 TEST_F(TrayTooltipTest, ClicksReachThePlayerWithoutPushing) {
-  Play("a song", "an artist");
+  PlayTrack("a song", "an artist", "");
   for (UINT click : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP, WM_LBUTTONDBLCLK}) PointerOverIcon(click);
   SendMessageA(windows.trayOwner, WM_USER + 7, 0, 0);
   EXPECT_TRUE(Tips().empty());
@@ -144,7 +141,7 @@ TEST_F(TrayTooltipTest, ClicksReachThePlayerWithoutPushing) {
 }
 
 TEST_F(TrayTooltipTest, StopShowsThePluginsNameAndLongTextsAreCut) {
-  Play("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");  // a 71-character tooltip
+  PlayTrack("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "");  // a 71-character tooltip
   PointerOverIcon(WM_MOUSEMOVE);
   ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
   PointerOverIcon(WM_MOUSEMOVE);
@@ -162,8 +159,7 @@ TEST_F(PluginTest, ATrayOwnerMadeAfterAttachGetsTheTooltip) {
   ASSERT_TRUE(testhost::AddTrayOwner(windows));
   testhost::ClearRecordedCalls();
 
-  TrackRecord track = testhost::MakeTrack("a song", "an artist", "");
-  ASSERT_EQ(host.Play(&track), HostResult::Ok);
+  PlayTrack("a song", "an artist", "");
   SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
   ASSERT_EQ(testhost::TrayCalls().size(), 1u) << "the new owner was not hooked";
   EXPECT_EQ(testhost::TrayCalls()[0].window, windows.trayOwner);

@@ -1,24 +1,39 @@
-// The visual message handler: statuses, and the copy of the track being played.
+// The visual message handler: statuses, and what the player's track messages make of
+// the now-playing file and the tray tooltip.
 #include <string.h>
 
 #include <string>
 
-#include "host/visual_handler.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
 
-const PluginState& StateOf(const testhost::PluginHost& host) {
-  return *static_cast<const PluginState*>(host.RefCon());
-}
-
-bool AllZero(const void* block, size_t length) {
-  const unsigned char* bytes = static_cast<const unsigned char*>(block);
-  for (size_t i = 0; i < length; ++i) {
-    if (bytes[i] != 0) return false;
+class VisualHandlerTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    path = testhost::ProgramFolder() + "visual-handler-test.txt";
+    DeleteFileA(path.c_str());
+    ASSERT_TRUE(
+        WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=1\r\nFilePath=" + path + "\r\n"));
+    AttachPlugin();
+    testhost::ClearRecordedCalls();
   }
-  return true;
-}
+  void TearDown() override {
+    PluginTest::TearDown();
+    DeleteFileA(path.c_str());
+  }
+
+  // The tooltip pushed when the pointer moves over the tray icon, or "<none>" when
+  // nothing was pushed since it was last taken.
+  std::string TooltipShown() {
+    testhost::ClearRecordedCalls();
+    SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
+    return testhost::TrayCalls().empty() ? "<none>" : testhost::TrayCalls().back().tip;
+  }
+
+  std::string path;
+};
 
 // Every byte non-zero and different from its neighbours, the three texts terminated.
 TrackRecord PatternedTrack() {
@@ -31,10 +46,11 @@ TrackRecord PatternedTrack() {
   return track;
 }
 
-// Compares everything but the three text fields, which a play cleans up in place.
-bool SameOutsideTexts(const TrackRecord& a, const TrackRecord& b) {
-  return memcmp(a.leading, b.leading, sizeof a.leading) == 0 && memcmp(a.unread, b.unread, sizeof a.unread) == 0 &&
-         memcmp(a.trailing, b.trailing, sizeof a.trailing) == 0;
+// A text field that fills its bytes without a terminator: spaces, then `last` in its
+// final bytes.
+void FillWithoutTerminator(char (&field)[TrackTextFieldSize], const char* last) {
+  memset(field, ' ', TrackTextFieldSize);
+  memcpy(field + TrackTextFieldSize - strlen(last), last, strlen(last));
 }
 
 }  // namespace
@@ -59,50 +75,50 @@ TEST_F(PluginTest, AnswersEveryVisualMessageWithItsStatus) {
   }
 }
 
-TEST_F(PluginTest, InitStoresTheStateAndCleanupAnswersOk) {
+TEST_F(PluginTest, InitWithoutARecordIsRefusedAndCleanupAnswersOk) {
   StartPlugin();
-  EXPECT_TRUE(AllZero(&StateOf(host).track, sizeof(TrackRecord)));
   EXPECT_EQ(host.Handler()(HostCode::Init, nullptr, nullptr), HostResult::NotHandled) << "no record to store the state in";
   EXPECT_EQ(host.CleanupVisual(), HostResult::Ok);
 }
 
-TEST_F(PluginTest, PlayKeepsACopyOfTheTrack) {
-  StartPlugin();
+TEST_F(VisualHandlerTest, PlayShowsTheCleanedTextsAndLeavesThePlayersRecord) {
   TrackRecord track = PatternedTrack();
   const TrackRecord sent = track;
   ASSERT_EQ(host.Play(&track), HostResult::Ok);
-  const TrackRecord& copy = StateOf(host).track;
-  EXPECT_TRUE(SameOutsideTexts(copy, sent));
-  EXPECT_STREQ(copy.name, "The Quiet Hours");
-  EXPECT_STREQ(copy.artist, "North River Band");
-  EXPECT_STREQ(copy.album, "Songs... From The Shore");
+  EXPECT_EQ(ReadFileBytes(path), "The Quiet Hours\r\nNorth River Band\r\nSongs From The Shore");
+  EXPECT_EQ(TooltipShown(), "Song: The Quiet Hours\nArtist: North River Band");
   EXPECT_EQ(memcmp(&track, &sent, sizeof sent), 0) << "the player's record was changed";
 }
 
-TEST_F(PluginTest, NullTrackAndHideLeaveAnEmptyTrack) {
-  StartPlugin();
-  TrackRecord track = PatternedTrack();
-  ASSERT_EQ(host.Play(&track), HostResult::Ok);
-  ASSERT_EQ(host.Play(nullptr), HostResult::Ok);
-  EXPECT_TRUE(AllZero(&StateOf(host).track, sizeof(TrackRecord)));
-
-  ASSERT_EQ(host.Play(&track), HostResult::Ok);
-  ASSERT_EQ(host.SendVisual(HostCode::HideWindow, nullptr), HostResult::Ok);
-  EXPECT_TRUE(AllZero(&StateOf(host).track, sizeof(TrackRecord)));
-}
-
-TEST_F(PluginTest, TextFieldsWithoutATerminatorEndWithinTheirBytes) {
-  StartPlugin();
+// A full field has no terminator: its text ends before its last byte, and nothing of
+// the bytes after it (the next field, or the record's other bytes) is read as text.
+TEST_F(VisualHandlerTest, TextFieldsWithoutATerminatorEndWithinTheirBytes) {
   TrackRecord track;
-  memset(&track, 'A', sizeof track);
+  memset(&track, 'Z', sizeof track);
+  FillWithoutTerminator(track.name, "abcdef");
+  FillWithoutTerminator(track.artist, "ghijkl");
+  FillWithoutTerminator(track.album, "mnopqr");
   const TrackRecord sent = track;
   ASSERT_EQ(host.Play(&track), HostResult::Ok);
-
-  const TrackRecord& copy = StateOf(host).track;
-  const std::string cleaned = "A" + std::string(254, 'a');
-  for (const char* field : {copy.name, copy.artist, copy.album}) {
-    EXPECT_EQ(std::string(field, strnlen(field, TrackTextFieldSize)), cleaned);
-  }
-  EXPECT_TRUE(SameOutsideTexts(copy, sent)) << "bytes outside the three texts changed";
+  EXPECT_EQ(ReadFileBytes(path), "Abcde\r\nGhijk\r\nMnopq");
+  EXPECT_EQ(TooltipShown(), "Song: Abcde\nArtist: Ghijk");
   EXPECT_EQ(memcmp(&track, &sent, sizeof sent), 0) << "the player's record was changed";
+}
+
+// A play without a track (a null track, or no record at all) plays empty texts, never
+// the track before it; 'hide' forgets the track without changing what shows.
+TEST_F(VisualHandlerTest, AMissingTrackPlaysEmptyTextsAndHideChangesNothingShown) {
+  for (bool withRecord : {true, false}) {
+    SCOPED_TRACE(withRecord ? "a record with a null track" : "no record");
+    PlayTrack("a song", "an artist", "an album");
+    ASSERT_EQ(withRecord ? host.Play(nullptr) : host.SendVisual(HostCode::Play, nullptr), HostResult::Ok);
+    EXPECT_EQ(ReadFileBytes(path), "\r\n\r\n");
+    EXPECT_EQ(TooltipShown(), "Song: \nArtist: ");
+  }
+
+  PlayTrack("a song", "an artist", "an album");
+  EXPECT_EQ(TooltipShown(), "Song: A Song\nArtist: An Artist");
+  ASSERT_EQ(host.SendVisual(HostCode::HideWindow, nullptr), HostResult::Ok);
+  EXPECT_EQ(ReadFileBytes(path), "A Song\r\nAn Artist\r\nAn Album");
+  EXPECT_EQ(TooltipShown(), "<none>") << "the tooltip changed without a play or stop";
 }

@@ -1,5 +1,6 @@
 // The player's main window as the user sees it: taskbar button, opacity, always on
 // top and hiding when minimised, per mode, on a real window.
+#include "resources/resource.h"
 #include "testhost/menu_watch.h"
 #include "tests/wine/plugin_fixture.h"
 
@@ -91,7 +92,7 @@ TEST_F(WindowModeTest, ShowNotificationReappliesTheModeOnce) {
 TEST_F(WindowModeTest, TaskbarButtonComesBackWithoutTheAppWindowBit) {
   AttachWith("[NormalMode]\r\nShowInTask=0\r\n");
   ASSERT_TRUE(ExStyleOf(windows.main) & WS_EX_TOOLWINDOW);
-  SendMessageA(windows.main, WM_COMMAND, 7003, 0);  // "Show in Taskbar"
+  SendMessageA(windows.main, WM_COMMAND, IDM_NORMAL_SHOW_IN_TASK, 0);
   DWORD style = ExStyleOf(windows.main);
   EXPECT_FALSE(style & WS_EX_TOOLWINDOW);
   EXPECT_FALSE(style & WS_EX_APPWINDOW);
@@ -117,7 +118,7 @@ TEST_F(WindowModeTest, ResizingAloneSwitchesTheModeForTheMenuAndOptions) {
     SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 5));
     testhost::OpenedMenu menu = testhost::StopWatchingPopupMenu();
     ASSERT_EQ(menu.items.size(), 10u);
-    const UINT firstCheckId = step.mini ? 6001 : 7001;
+    const UINT firstCheckId = step.mini ? IDM_MINI_ON_TOP : IDM_NORMAL_ON_TOP;
     const bool checks[2][3] = {{false, true, true}, {true, false, false}};  // normal, mini
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(menu.items[2 + i].id, firstCheckId + i);
@@ -125,11 +126,11 @@ TEST_F(WindowModeTest, ResizingAloneSwitchesTheModeForTheMenuAndOptions) {
     }
 
     testhost::WhenDialogOpens(OptionsCaption, [&](HWND dialog) {
-      EXPECT_EQ(testhost::IsEnabled(dialog, 1008), step.mini) << "the mini slider";
-      EXPECT_EQ(testhost::IsEnabled(dialog, 1012), !step.mini) << "the normal slider";
+      EXPECT_EQ(testhost::IsEnabled(dialog, IDC_MINI_OPACITY), step.mini) << "the mini slider";
+      EXPECT_EQ(testhost::IsEnabled(dialog, IDC_NORMAL_OPACITY), !step.mini) << "the normal slider";
       SendMessageA(dialog, WM_CLOSE, 0, 0);
     });
-    SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     ASSERT_EQ(testhost::StopWatchingDialogs(), std::vector<std::string>{OptionsCaption});
   }
 }
