@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "resources/resource.h"
 #include "testhost/files.h"
 #include "testhost/host_windows.h"
 #include "testhost/plugin_host.h"
@@ -143,7 +144,7 @@ int main() {
   ShowWindow(windows.main, SW_SHOW);
   PrintWindowState(windows.main);
   printf("The user unticks \"Always on Top\" in the mini window's menu:\n");
-  SendMessageA(windows.main, WM_COMMAND, 6001, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_MINI_ON_TOP, 0);
   PrintWindowState(windows.main);
   printf("Settings: %s\n", Visible(testhost::ReadFileBytes(settings)).c_str());
 

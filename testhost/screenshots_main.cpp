@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "resources/resource.h"
 #include "testhost/dialog_driver.h"
 #include "testhost/files.h"
 #include "testhost/host_windows.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     SaveAndReport(dialog, out + "options.bmp");
     Close(dialog);
   });
-  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
   testhost::StopWatchingDialogs();
 
   // The Outputs dialog as a streamer sets it up: the second output, title and artist on
@@ -66,29 +67,28 @@ int main(int argc, char** argv) {
   TrackRecord track = testhost::MakeTrack("Windowlicker", "Aphex Twin", "Windowlicker EP");
   host.Play(&track);
   testhost::WhenDialogOpens("iTunes Pemblark Outputs", [&](HWND dialog) {
-    constexpr int List = 1030, On = 1031, File = 1032, Template = 1034, Encoding = 1040, StopText = 1042;
-    testhost::SelectListRow(dialog, List, 1);
-    testhost::Click(dialog, On);
-    testhost::Type(dialog, File, L"C:\\Users\\Public\\overlay.txt");
-    testhost::SetCaret(dialog, Template, 0, -1);
-    testhost::Type(dialog, Template, L"\u266A {artist} \u2013 {title}");
-    testhost::ChooseWithKeys(dialog, Encoding, 1);
-    testhost::Type(dialog, StopText, L"Be right back");
+    testhost::SelectListRow(dialog, IDC_OUTPUTS_LIST, 1);
+    testhost::Click(dialog, IDC_OUTPUT_ON);
+    testhost::Type(dialog, IDC_OUTPUT_FILE, L"C:\\Users\\Public\\overlay.txt");
+    testhost::SetCaret(dialog, IDC_OUTPUT_TEMPLATE, 0, -1);
+    testhost::Type(dialog, IDC_OUTPUT_TEMPLATE, L"\u266A {artist} \u2013 {title}");
+    testhost::ChooseWithKeys(dialog, IDC_OUTPUT_ENCODING, 1);
+    testhost::Type(dialog, IDC_OUTPUT_STOP_TEXT, L"Be right back");
     SaveAndReport(dialog, out + "outputs-dialog.bmp");
     Close(dialog);
   });
   testhost::WhenDialogOpens("iTunes Pemblark Options", [&](HWND dialog) {
-    SendDlgItemMessageA(dialog, 1021, BM_CLICK, 0, 0);
+    SendDlgItemMessageA(dialog, IDC_OPEN_OUTPUTS, BM_CLICK, 0, 0);
     Close(dialog);
   });
-  SendMessageA(windows.main, WM_COMMAND, 8001, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
   testhost::StopWatchingDialogs();
 
   testhost::WhenDialogOpens("About iTunes-Pemblark Plugin", [&](HWND dialog) {
     SaveAndReport(dialog, out + "about.bmp");
     Close(dialog);
   });
-  SendMessageA(windows.main, WM_COMMAND, 9001, 0);
+  SendMessageA(windows.main, WM_COMMAND, IDM_ABOUT, 0);
   testhost::StopWatchingDialogs();
 
   POINT cursor = {300, 20};
