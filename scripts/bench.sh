@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# What the plug-in costs the player, as ratios against the floor of each job:
-# a play with the file written against a bare write, the main-window hook against
-# an unhooked window (both under Wine, x86-64 build), and the text passes for a
-# 255-character field against copying it (natively, Google Benchmark).
+# What the plug-in costs the player, as ratios against the floor of each job: a play
+# with its files written against bare writes of the same bytes, each to a new file
+# that then replaces the old one (the in-place write beside it for comparison), the
+# main-window hook against an unhooked window (both under Wine, x86-64 build), and
+# the text passes for a 255-character field against copying it (natively, Google
+# Benchmark). It fails, saying why, when the plug-in did not write the bytes the
+# bench expects of the configuration it times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
