@@ -16,7 +16,6 @@
 #include "dialogs/dialogs.h"
 #include "nowplaying/now_playing.h"
 #include "nowplaying/output_bytes.h"
-#include "nowplaying/output_file.h"
 #include "platform/bounded_text.h"
 #include "platform/this_module.h"
 #include "resources/resource.h"
@@ -360,7 +359,7 @@ void StoreOutput(int index) {
 void OnOk(HWND dialog) {
   for (int index = 0; index < OutputCount; ++index) StoreOutput(index);
   LoadOutputSettings();
-  RefreshOutputFile();
+  RefreshOutputFiles(LoadedSettings());
   EndDialog(dialog, IDOK);
 }
 

@@ -5,6 +5,7 @@
 
 #include "host/plugin_entry.h"
 #include "nowplaying/now_playing.h"
+#include "settings/settings_file.h"
 #include "window/attach.h"
 
 namespace {
@@ -34,7 +35,7 @@ HostStatus OnVisualInit(VisualInitRecord* record) {
 // Nothing plays after the clean-up: a visual init that follows starts from the stop text.
 HostStatus OnVisualCleanup(PluginState* state) {
   DetachFromHost();
-  WriteStopTextIfEnabled();
+  WriteStopTextIfEnabled(LoadedSettings());
   ResetNowPlaying();
   free(state);
   return HostResult::Ok;
@@ -49,13 +50,13 @@ HostStatus OnVisualPlay(const PlayRecord* record, PluginState* state) {
   } else {
     ZeroBlock(&state->track, sizeof(TrackRecord));
   }
-  OnTrackPlayed(state->track.name, state->track.artist, state->track.album);
+  OnTrackPlayed(state->track.name, state->track.artist, state->track.album, LoadedSettings());
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }
 
 HostStatus OnVisualStop() {
-  OnPlaybackStopped();
+  OnPlaybackStopped(LoadedSettings());
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }

@@ -125,7 +125,7 @@ void ReloadSettings(const PopupMenus& menus, PlayerWindow& window) {
     SyncMenuChecks(menus, mode);
   }
   LoadOutputSettings();
-  RefreshOutputFile();
+  RefreshOutputFiles(LoadedSettings());
 }
 
 void BuildPopupMenus(PopupMenus& menus) {
