@@ -21,6 +21,7 @@ target_link_libraries(pemblark_core_native PUBLIC pemblark_core)
 
 add_executable(pemblark_native_tests
   tests/native/host_codes_test.cpp
+  tests/native/output_bytes_test.cpp
   tests/native/output_template_test.cpp
   tests/native/track_text_test.cpp
   tests/native/setting_number_test.cpp
@@ -47,7 +48,7 @@ add_test(NAME version_in_one_place
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/version_check.py ${CMAKE_SOURCE_DIR}
                  ${PEMBLARK_PRODUCT_DIR}/${PEMBLARK_SETUP_NAME})
 
-# The text passes and the now-playing file's template under libFuzzer (clang), with
+# The text passes, the now-playing file's template and the outputs' bytes under libFuzzer (clang), with
 # AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each is part of the
 # tests, over the seeds kept in tests/fuzz/corpus/<name>.
 find_program(PEMBLARK_CLANGXX NAMES clang++ clang++-14 REQUIRED)
@@ -64,7 +65,8 @@ function(pemblark_fuzz_target name)
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
             -I${CMAKE_SOURCE_DIR} ${sources} -o ${fuzzer}
     DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/nowplaying/track_text.h ${CMAKE_SOURCE_DIR}/nowplaying/output_template.h
-            ${CMAKE_SOURCE_DIR}/nowplaying/output_bytes.h ${CMAKE_SOURCE_DIR}/tests/native/windows1252.h
+            ${CMAKE_SOURCE_DIR}/nowplaying/output_bytes.h ${CMAKE_SOURCE_DIR}/platform/ansi_code_page.h
+            ${CMAKE_SOURCE_DIR}/settings/settings_model.h ${CMAKE_SOURCE_DIR}/tests/native/windows1252.h
     COMMENT "Building the fuzz target ${name}")
   add_custom_target(${name}_fuzz_target ALL DEPENDS ${fuzzer})
   add_test(NAME ${name}_fuzz
@@ -72,7 +74,10 @@ function(pemblark_fuzz_target name)
                    ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name} ${PEMBLARK_FUZZ_SECONDS})
 endfunction()
 pemblark_fuzz_target(track_text nowplaying/track_text.cpp)
-pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/output_bytes.cpp)
+pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/output_bytes.cpp
+                     settings/settings_model.cpp)
+pemblark_fuzz_target(output_bytes nowplaying/output_template.cpp nowplaying/output_bytes.cpp
+                     settings/settings_model.cpp)
 
 # The text passes against copying the same bytes (Google Benchmark), optimised and
 # without sanitizers; run by scripts/bench.sh, not by the tests.

@@ -15,6 +15,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   nowplaying/output_template.cpp
   nowplaying/track_text.cpp
   nowplaying/tray_tooltip.cpp
+  platform/ansi_code_page_win32.cpp
   platform/host_window_ops_win32.cpp
   platform/new_file.cpp
   platform/text_class.cpp

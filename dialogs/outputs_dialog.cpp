@@ -11,7 +11,6 @@
 #include "dialogs/dialogs.h"
 #include "nowplaying/now_playing.h"
 #include "nowplaying/output_bytes.h"
-#include "nowplaying/output_file.h"
 #include "platform/bounded_text.h"
 #include "platform/this_module.h"
 #include "resources/resource.h"

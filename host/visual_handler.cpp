@@ -50,7 +50,7 @@ HostStatus OnVisualPlay(const PlayRecord* record, PluginState* state) {
   } else {
     ZeroBlock(&state->track, sizeof(TrackRecord));
   }
-  OnTrackPlayed(LoadedSettings(), state->track.name, state->track.artist, state->track.album);
+  OnTrackPlayed(state->track.name, state->track.artist, state->track.album, LoadedSettings());
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }

@@ -3,13 +3,13 @@
 #include <windows.h>
 #include <string.h>
 
+#include "nowplaying/output_bytes.h"
 #include "nowplaying/output_file.h"
 #include "nowplaying/output_template.h"
 #include "nowplaying/track_text.h"
+#include "platform/ansi_code_page.h"
 #include "platform/bounded_text.h"
-#include "platform/text_class.h"
 #include "platform/windows_build.h"
-#include "settings/settings_model.h"
 
 namespace {
 
@@ -36,18 +36,8 @@ struct NowPlayingRecord {
 };
 
 NowPlayingRecord NowPlaying;
-// One output's text at a time: the line template filled with song, artist and album.
-char FileText[OutputFileLimit + 1];
-// The same for a template typed in UTF-8, with room past the file's limit, so that a
-// cut made here never falls within the bytes written.
-char Utf8FileText[2 * OutputFileLimit + 1];
-// The cleaned texts in UTF-8, for such a template: an ANSI character takes at most three bytes.
-constexpr size_t Utf8TrackTextSize = 3 * FilteredTextSize;
-char Utf8Song[Utf8TrackTextSize];
-char Utf8Artist[Utf8TrackTextSize];
-char Utf8Album[Utf8TrackTextSize];
-// A history's line as a preview shows it, CR LF included.
-char PreviewLine[OutputFileLimit + 2];
+// The outputs' bytes, built one output at a time and written or shown at once.
+OutputBytesBuilder OutputBytesScratch;
 
 // Shown by the preview while nothing plays.
 constexpr char SampleSong[] = "Sample Song";
@@ -82,8 +72,39 @@ void BuildTooltip(char (&tooltip)[TooltipShownLength + 1], const TooltipPart (&p
   tooltip[used] = '\0';
 }
 
-void CleanInto(char* field, char* destination, int limit) {
-  FilterAndCut(NormaliseTrackText(field), destination, limit, IsLetterOrDigitInAnsiCodePage);
+// A copy of one of the player's texts, terminator included.
+constexpr size_t TrackTextCopySize = 256;
+
+// The tooltip's title or artist: the player's text normalised once, cut at TooltipCut.
+// Works on a copy, so the files' texts are made from the player's texts as they came.
+void CleanTooltipText(const char* field, char (&destination)[FilteredTextSize]) {
+  char copy[TrackTextCopySize];
+  CopyTextBounded(copy, sizeof copy, field);
+  FilterAndCut(NormaliseTrackText(copy), destination, TooltipCut, SystemAnsiCodePage.isLetterOrDigit);
+}
+
+// The files' title and artist: the player's text normalised twice (the tooltip's texts
+// and the album once), so that a run of n inner spaces in a title keeps
+// ceil(ceil(n/2)/2) of them in the files and ceil(n/2) in the tooltip; then filtered
+// and cut at FileCut. Normalises the player's text in place.
+void CleanFileTitleOrArtist(char* field, char (&destination)[FilteredTextSize]) {
+  NormaliseTrackText(field);
+  NormaliseTrackText(field);
+  FilterAndCut(field, destination, FileCut, SystemAnsiCodePage.isLetterOrDigit);
+}
+
+void CleanFileAlbum(char* field, char (&destination)[FilteredTextSize]) {
+  FilterAndCut(NormaliseTrackText(field), destination, FileCut, SystemAnsiCodePage.isLetterOrDigit);
+}
+
+void ShowTrackInTooltip(const char* name, const char* artist) {
+  char shownSong[FilteredTextSize];
+  char shownArtist[FilteredTextSize];
+  CleanTooltipText(name, shownSong);
+  CleanTooltipText(artist, shownArtist);
+  const TooltipPart tooltip[] = {
+      {"Song: ", false}, {shownSong, true}, {"\n", false}, {"Artist: ", false}, {shownArtist, true}};
+  BuildTooltip(NowPlaying.tooltip, tooltip);
 }
 
 bool IsOn(const OutputSettingsRecord& output) { return output.WriteEnabled; }
@@ -95,57 +116,35 @@ void TakeMoment(char (&date)[TemplateDateSize], char (&time)[TemplateTimeSize]) 
   FormatTemplateTime(now.wHour, now.wMinute, now.wSecond, time);
 }
 
-// A history's lines carry no mark: it is written once, into a new or empty file.
-OutputEncoding LineEncoding(const OutputSettingsRecord& output) {
-  return output.Append && output.Encoding == OutputEncoding::Utf8WithBom ? OutputEncoding::Utf8 : output.Encoding;
+// The cleaned texts at the moment of the play.
+OutputTemplateTexts PlayedTexts() {
+  return {NowPlaying.song, NowPlaying.artist, NowPlaying.album, NowPlaying.date, NowPlaying.time};
 }
 
-// The bytes of the template filled with the (ANSI) texts. A template typed in UTF-8 is
-// filled in UTF-8; should the titles not convert, it is filled as ANSI, as it was read.
-size_t BuildTemplateBytes(const char* format, const OutputTemplateTexts& texts, OutputEncoding encoding,
-                          const char** bytes) {
-  if (IsUtf8SettingText(format) && AnsiTextToUtf8(texts.title, Utf8Song, sizeof Utf8Song) &&
-      AnsiTextToUtf8(texts.artist, Utf8Artist, sizeof Utf8Artist) &&
-      AnsiTextToUtf8(texts.album, Utf8Album, sizeof Utf8Album)) {
-    const OutputTemplateTexts utf8 = {Utf8Song, Utf8Artist, Utf8Album, texts.date, texts.time};
-    ExpandOutputTemplate(format, utf8, Utf8FileText, sizeof Utf8FileText);
-    size_t length = 0;
-    if (BuildOutputBytesFromUtf8(Utf8FileText, encoding, bytes, &length)) return length;
-  }
-  ExpandOutputTemplate(format, texts, FileText, sizeof FileText);
-  return BuildOutputBytes(FileText, encoding, bytes);
+bool HistoryStartsWithMark(const OutputSettingsRecord& output) {
+  return output.Encoding == OutputEncoding::Utf8WithBom;
 }
 
-size_t BuildStopBytes(const char* stopText, OutputEncoding encoding, const char** bytes) {
-  size_t length = 0;
-  if (IsUtf8SettingText(stopText) && BuildOutputBytesFromUtf8(stopText, encoding, bytes, &length)) return length;
-  return BuildOutputBytes(stopText, encoding, bytes);
+void WriteLine(const OutputSettingsRecord& output, const OutputBytes& line) {
+  AppendOutputLine(output.OutputPath, line.bytes, line.length, HistoryStartsWithMark(output));
 }
 
-// The track's bytes through the output's template as it is now (a Save may have
-// changed it since the play), at the moment of the play.
-size_t BuildTrackBytes(const OutputSettingsRecord& output, const char** bytes) {
-  const OutputTemplateTexts texts = {NowPlaying.song, NowPlaying.artist, NowPlaying.album, NowPlaying.date,
-                                     NowPlaying.time};
-  return BuildTemplateBytes(output.Format, texts, LineEncoding(output), bytes);
-}
-
+// The track through the output's template as it is now (a Save may have changed it
+// since the play), at the moment of the play.
 void WriteTrack(const OutputSettingsRecord& output) {
-  const char* bytes = nullptr;
-  const size_t length = BuildTrackBytes(output, &bytes);
+  const OutputBytes built = BuildTrackBytes(OutputBytesScratch, output, PlayedTexts(), SystemAnsiCodePage);
   if (output.Append) {
-    AppendOutputLine(output.OutputPath, bytes, length, output.Encoding == OutputEncoding::Utf8WithBom);
+    WriteLine(output, built);
   } else {
-    ReplaceOutputFileBytes(output.OutputPath, bytes, length);
+    ReplaceOutputFileBytes(output.OutputPath, built.bytes, built.length);
   }
 }
 
 // Where a file would be emptied; a history is never emptied.
 void WriteStopText(const OutputSettingsRecord& output) {
   if (output.Append) return;
-  const char* bytes = nullptr;
-  const size_t length = BuildStopBytes(output.StopText, output.Encoding, &bytes);
-  ReplaceOutputFileBytes(output.OutputPath, bytes, length);
+  const OutputBytes built = BuildStopBytes(OutputBytesScratch, output, SystemAnsiCodePage);
+  ReplaceOutputFileBytes(output.OutputPath, built.bytes, built.length);
 }
 
 // A stop adds a line to a history only when there is a stop text.
@@ -155,23 +154,16 @@ void WriteStop(const OutputSettingsRecord& output) {
     return;
   }
   if (output.StopText[0] == '\0') return;
-  const char* bytes = nullptr;
-  const size_t length = BuildStopBytes(output.StopText, LineEncoding(output), &bytes);
-  AppendOutputLine(output.OutputPath, bytes, length, output.Encoding == OutputEncoding::Utf8WithBom);
+  WriteLine(output, BuildStopBytes(OutputBytesScratch, output, SystemAnsiCodePage));
 }
 
 }  // namespace
 
-void OnTrackPlayed(const PluginSettings& settings, char* name, char* artist, char* album) {
-  CleanInto(name, NowPlaying.song, TooltipCut);
-  CleanInto(artist, NowPlaying.artist, TooltipCut);
-  const TooltipPart tooltip[] = {
-      {"Song: ", false}, {NowPlaying.song, true}, {"\n", false}, {"Artist: ", false}, {NowPlaying.artist, true}};
-  BuildTooltip(NowPlaying.tooltip, tooltip);
-
-  CleanInto(name, NowPlaying.song, FileCut);
-  CleanInto(artist, NowPlaying.artist, FileCut);
-  CleanInto(album, NowPlaying.album, FileCut);
+void OnTrackPlayed(char* name, char* artist, char* album, const PluginSettings& settings) {
+  ShowTrackInTooltip(name, artist);
+  CleanFileTitleOrArtist(name, NowPlaying.song);
+  CleanFileTitleOrArtist(artist, NowPlaying.artist);
+  CleanFileAlbum(album, NowPlaying.album);
   TakeMoment(NowPlaying.date, NowPlaying.time);
   NowPlaying.playing = true;
 
@@ -199,8 +191,8 @@ void WriteStopTextIfEnabled(const PluginSettings& settings) {
 void RefreshOutputFiles(const PluginSettings& settings) {
   for (int index = 0; index < OutputCount; ++index) {
     const OutputSettingsRecord& output = settings.outputs[index];
-    // Output 1 has always brought its configured file in line, on or off; the
-    // others act only when they are on, and a history only on a play or a stop.
+    // Output 1 brings its configured file in line, on or off; the others act only
+    // when they are on, and a history only on a play or a stop.
     if (output.OutputPath[0] == '\0' || (index > 0 && !IsOn(output)) || output.Append) continue;
     if (IsOn(output) && NowPlaying.playing) {
       WriteTrack(output);
@@ -211,28 +203,18 @@ void RefreshOutputFiles(const PluginSettings& settings) {
 }
 
 size_t PreviewOutputBytes(const OutputSettingsRecord& output, const char** bytes) {
-  size_t length = 0;
-  if (!NowPlaying.playing) {
-    char song[FilteredTextSize];
-    char artist[FilteredTextSize];
-    char album[FilteredTextSize];
+  OutputBytes built = {};
+  if (NowPlaying.playing) {
+    built = BuildPreviewBytes(OutputBytesScratch, output, PlayedTexts(), SystemAnsiCodePage);
+  } else {
     char date[TemplateDateSize];
     char time[TemplateTimeSize];
-    CopyTextBounded(song, sizeof song, SampleSong);
-    CopyTextBounded(artist, sizeof artist, SampleArtist);
-    CopyTextBounded(album, sizeof album, SampleAlbum);
     TakeMoment(date, time);
-    const OutputTemplateTexts texts = {song, artist, album, date, time};
-    length = BuildTemplateBytes(output.Format, texts, LineEncoding(output), bytes);
-  } else {
-    length = BuildTrackBytes(output, bytes);
+    const OutputTemplateTexts sample = {SampleSong, SampleArtist, SampleAlbum, date, time};
+    built = BuildPreviewBytes(OutputBytesScratch, output, sample, SystemAnsiCodePage);
   }
-  if (!output.Append) return length;
-  // A history gets the line and CR LF (its mark only when the file is new).
-  memcpy(PreviewLine, *bytes, length);
-  memcpy(PreviewLine + length, "\r\n", 2);
-  *bytes = PreviewLine;
-  return length + 2;
+  *bytes = built.bytes;
+  return built.length;
 }
 
 void ResetNowPlaying() { NowPlaying = NowPlayingRecord{}; }

@@ -1,23 +1,25 @@
-// The texts built from the track being played, the now-playing file that overlays,
-// chat bots and signatures read, and the text the tray tooltip is given.
+// The texts built from the track being played, the outputs' files that overlays, chat
+// bots and signatures read, and the text the tray tooltip is given.
 #pragma once
 
 #include <stddef.h>
 
 #include "settings/settings_model.h"
 
-// Cleans the three texts (normalising them in place), builds the tooltip's and the
-// file's texts from them, and writes the file when writing is on.
-void OnTrackPlayed(const PluginSettings& settings, char* name, char* artist, char* album);
+// Cleans the three texts (normalising them in place; each at most 255 characters, as
+// the player's fields hold them), builds the tooltip's and the files' texts from them,
+// and writes each output that is on.
+void OnTrackPlayed(char* name, char* artist, char* album, const PluginSettings& settings);
 void OnPlaybackStopped(const PluginSettings& settings);
-// Writes the stop text, or empties the file when there is none, when writing is on.
+// Writes the stop text, or empties the file when there is none, for each output that
+// is on; a history is left as it is.
 void WriteStopTextIfEnabled(const PluginSettings& settings);
 // Brings every output's file in line with freshly loaded output settings.
 void RefreshOutputFiles(const PluginSettings& settings);
 // The bytes the output's file would get now: for the track being played, or for a
 // sample track while nothing plays; for a history, the line a play adds, CR LF
-// included (its byte-order mark goes only into a new file). Points `bytes` at a buffer of this module's,
-// valid until the next call.
+// included (its byte-order mark goes only into a new file). Points `bytes` at a buffer
+// of this module's, valid until the next play, stop, refresh or preview.
 size_t PreviewOutputBytes(const OutputSettingsRecord& output, const char** bytes);
 // Forgets the track and the tooltip, as at load: after the player's clean-up nothing plays.
 void ResetNowPlaying();

@@ -9,66 +9,14 @@
 
 namespace {
 
-constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr size_t Utf8ByteOrderMarkLength = sizeof Utf8ByteOrderMark - 1;
-// A character of the ANSI code page takes at most three bytes in UTF-8.
-constexpr size_t Utf8BytesPerAnsiByte = 3;
-
-// A UTF-8 text given to be written may run this far past the file's limit, so that
-// whatever cut it carries lies beyond the bytes kept.
-constexpr size_t Utf8TextLimit = 2 * OutputFileLimit;
-// A character of a double-byte ANSI code page takes two bytes.
-constexpr size_t AnsiBytesPerWideChar = 2;
 constexpr char CrLf[] = "\r\n";
 constexpr size_t CrLfLength = sizeof CrLf - 1;
 constexpr char OldSuffix[] = ".old";
 
 // Fixed buffers: a play allocates nothing.
-char AnsiBytes[OutputFileLimit];
-WCHAR WideText[Utf8TextLimit + 1];
-char Utf8Bytes[Utf8ByteOrderMarkLength + Utf8BytesPerAnsiByte * OutputFileLimit];
-char AnsiText[AnsiBytesPerWideChar * Utf8TextLimit + 1];
 char HistoryLine[Utf8ByteOrderMarkLength + Utf8BytesPerAnsiByte * OutputFileLimit + CrLfLength];
 char OldHistoryPath[OutputPathSize + sizeof OldSuffix];
 char NewFilePath[OutputPathSize + sizeof NewFileSuffix];
-
-// The UTF-8 form of the ANSI bytes, byte-order mark first when asked for, cut to the
-// limit on a character's boundary; 0 when it cannot be made whole.
-size_t ConvertToUtf8(const char* ansi, size_t length, bool byteOrderMark) {
-  int wide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, static_cast<int>(length), WideText,
-                                 static_cast<int>(OutputFileLimit));
-  if (wide <= 0) return 0;
-  size_t start = 0;
-  if (byteOrderMark) {
-    memcpy(Utf8Bytes, Utf8ByteOrderMark, Utf8ByteOrderMarkLength);
-    start = Utf8ByteOrderMarkLength;
-  }
-  int converted = WideCharToMultiByte(CP_UTF8, 0, WideText, wide, Utf8Bytes + start,
-                                      static_cast<int>(sizeof Utf8Bytes - start), nullptr, nullptr);
-  if (converted <= 0) return 0;
-  return Utf8CutLength(Utf8Bytes, start + static_cast<size_t>(converted), OutputFileLimit);
-}
-
-// The UTF-8 text's file bytes, cut on a character to the limit, after the mark when asked for.
-size_t Utf8TextToFileBytes(const char* text, bool byteOrderMark) {
-  size_t start = 0;
-  if (byteOrderMark) {
-    memcpy(Utf8Bytes, Utf8ByteOrderMark, Utf8ByteOrderMarkLength);
-    start = Utf8ByteOrderMarkLength;
-  }
-  size_t length = start + TextToFileBytes(text, Utf8Bytes + start, sizeof Utf8Bytes - start);
-  return Utf8CutLength(Utf8Bytes, length, OutputFileLimit);
-}
-
-// The UTF-8 text in the ANSI code page, each character it lacks as the system's
-// default character (no look-alike chosen in its place); false when it cannot be converted.
-bool Utf8TextToAnsi(const char* text) {
-  int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, WideText, static_cast<int>(Utf8TextLimit + 1));
-  if (wide <= 0) return false;
-  int converted = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, WideText, wide, AnsiText,
-                                      static_cast<int>(sizeof AnsiText), nullptr, nullptr);
-  return converted > 0;
-}
 
 HANDLE OpenForAppending(const char* path) {
   return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -109,50 +57,6 @@ NewFile ReplaceWithNewFile(const char* path, const char* bytes, size_t length) {
 }
 
 }  // namespace
-
-bool BuildOutputBytesFromUtf8(const char* text, OutputEncoding encoding, const char** bytes, size_t* length) {
-  if (encoding != OutputEncoding::Ansi) {
-    *bytes = Utf8Bytes;
-    *length = Utf8TextToFileBytes(text, encoding == OutputEncoding::Utf8WithBom);
-    return true;
-  }
-  if (!Utf8TextToAnsi(text)) return false;
-  *bytes = AnsiBytes;
-  *length = TextToFileBytes(AnsiText, AnsiBytes, sizeof AnsiBytes);
-  return true;
-}
-
-bool AnsiTextToUtf8(const char* ansi, char* destination, size_t size) {
-  if (size == 0) return false;
-  int wide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi, -1, WideText, static_cast<int>(Utf8TextLimit + 1));
-  if (wide <= 0) return false;
-  int converted = WideCharToMultiByte(CP_UTF8, 0, WideText, wide - 1, Utf8Bytes, static_cast<int>(sizeof Utf8Bytes),
-                                      nullptr, nullptr);
-  if (converted < 0 || (converted == 0 && wide > 1)) return false;
-  size_t length = Utf8CutLength(Utf8Bytes, static_cast<size_t>(converted), size - 1);
-  memcpy(destination, Utf8Bytes, length);
-  destination[length] = '\0';
-  return true;
-}
-
-size_t BuildOutputBytes(const char* text, OutputEncoding encoding, const char** bytes) {
-  *bytes = AnsiBytes;
-  size_t length = TextToFileBytes(text, AnsiBytes, sizeof AnsiBytes);
-  if (length > 0 && encoding != OutputEncoding::Ansi) {
-    size_t utf8 = ConvertToUtf8(AnsiBytes, length, encoding == OutputEncoding::Utf8WithBom);
-    if (utf8 > 0) {
-      *bytes = Utf8Bytes;
-      length = utf8;
-    }
-  }
-  return length;
-}
-
-void ReplaceOutputFile(const char* path, const char* text, OutputEncoding encoding) {
-  const char* bytes = nullptr;
-  const size_t length = BuildOutputBytes(text, encoding, &bytes);
-  ReplaceOutputFileBytes(path, bytes, length);
-}
 
 void ReplaceOutputFileBytes(const char* path, const char* bytes, size_t length) {
   if (ReplaceWithNewFile(path, bytes, length) != NewFile::Unusable) return;
