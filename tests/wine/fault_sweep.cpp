@@ -30,7 +30,8 @@
 // or "last" (see fault_sweep_known.txt).
 //
 // usage: pemblark_fault_sweep.exe [known-failures-file]    the sweep; the environment's
-//          PEMBLARK_SWEEP_WORKERS sets the number of workers (default: one per processor)
+//          PEMBLARK_SWEEP_WORKERS sets the number of workers (default: one per
+//          processor, and at least 8)
 //        pemblark_fault_sweep.exe --run FUNCTION OFFSET CALL  one run in this program's
 //          folder (CALL 0: the clean run)
 #include <windows.h>
@@ -1088,12 +1089,17 @@ std::set<std::string> ReadKnownFailures(const std::string& path) {
   return known;
 }
 
+// A run spends most of its time waiting (the attach timer, the dialogs' and menus'
+// timers, the Wine server), so runs beyond the processors' number still gain: on two
+// cores, 8 workers took 130 s where 2 took 226 s; on eight, 16 did no better than 8.
+constexpr int LeastWorkers = 8;
+
 int WorkerCount() {
   char text[16] = {};
   if (GetEnvironmentVariableA("PEMBLARK_SWEEP_WORKERS", text, sizeof text) > 0 && atoi(text) > 0) return atoi(text);
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  return std::max(1, static_cast<int>(system.dwNumberOfProcessors));
+  return std::max(LeastWorkers, static_cast<int>(system.dwNumberOfProcessors));
 }
 
 std::string SiteList(const std::vector<Site>& sites) {
@@ -1153,10 +1159,40 @@ int Sweep(const std::string& knownPath) {
     }
   }
   RunAll(workers, runs, false);
-  ForgetWorkerDesktops(workers);
 
   const std::vector<FunctionSymbol> symbols = FunctionSymbols(testhost::PluginsFolder() + testhost::PluginFileName);
+  auto describe = [&](const Run& run) {
+    std::string what;
+    for (const std::string& line : run.broke) what += (what.empty() ? "" : "; ") + line;
+    return run.site->Key() + " " + CallName(run) + " (" + HexNumber(run.site->offset) + CallerOf(symbols, run.site->offset) +
+           ", call " + std::to_string(run.call) + " of " + std::to_string(run.site->calls) +
+           (run.fired ? ", failed in step " + run.firedIn : std::string()) + "): " + what;
+  };
   const std::set<std::string> known = ReadKnownFailures(knownPath);
+  auto passed = [](const Run& run) { return run.finished && run.broke.empty(); };
+
+  // A run that failed beside the others is run again alone, with the machine to
+  // itself: one that passes then was failed by the load (a wait for the attach timer
+  // or a menu that ran out), which is told but not counted.
+  std::vector<Run> again;
+  std::vector<size_t> againOf;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (passed(runs[i]) || known.count(runs[i].site->Key() + " " + CallName(runs[i])) != 0) continue;
+    Run fresh;
+    fresh.site = runs[i].site;
+    fresh.call = runs[i].call;
+    again.push_back(fresh);
+    againOf.push_back(i);
+  }
+  RunAll(std::vector<Worker>(workers.begin(), workers.begin() + 1), again, false);
+  ForgetWorkerDesktops(workers);
+  std::vector<std::string> passedAlone;
+  for (size_t j = 0; j < again.size(); ++j) {
+    if (!passed(again[j])) continue;
+    passedAlone.push_back(describe(runs[againOf[j]]));
+    runs[againOf[j]] = again[j];
+  }
+
   std::set<std::string> knownSeen, unswept, functionsCalled;
   std::set<const Site*> failedSites;
   std::vector<std::string> failures;
@@ -1165,18 +1201,14 @@ int Sweep(const std::string& knownPath) {
     functionsCalled.insert(run.site->function);
     if (run.fired) failedSites.insert(run.site);
     for (const std::string& site : run.unswept) unswept.insert(site);
-    if (run.finished && run.broke.empty()) continue;
+    if (passed(run)) continue;
     const std::string key = run.site->Key() + " " + CallName(run);
     if (known.count(key) != 0) {
       ++knownFailed;
       knownSeen.insert(key);
       continue;
     }
-    std::string what;
-    for (const std::string& line : run.broke) what += (what.empty() ? "" : "; ") + line;
-    failures.push_back(key + " (" + HexNumber(run.site->offset) + CallerOf(symbols, run.site->offset) + ", call " +
-                       std::to_string(run.call) + " of " + std::to_string(run.site->calls) +
-                       (run.fired ? ", failed in step " + run.firedIn : std::string()) + "): " + what);
+    failures.push_back(describe(run));
   }
   for (const Site& site : baseline.sites) {
     if (failedSites.count(&site) == 0)
@@ -1184,6 +1216,10 @@ int Sweep(const std::string& knownPath) {
                          "): a site of the clean run that no run made fail");
   }
   const DWORD seconds = (GetTickCount() - start + 500) / 1000;
+  if (!passedAlone.empty()) {
+    printf("fault sweep: %zu run(s) failed beside the others and passed alone:\n", passedAlone.size());
+    for (const std::string& line : passedAlone) printf("  %s\n", line.c_str());
+  }
   if (!failures.empty()) {
     printf("fault sweep: %zu new failure(s):\n", failures.size());
     for (const std::string& failure : failures) printf("  %s\n", failure.c_str());
@@ -1194,9 +1230,10 @@ int Sweep(const std::string& knownPath) {
   }
   printf("fault sweep: %zu imports, %zu failable (%zu called in the session), %d excluded; %zu call sites, "
          "%zu runs (each site's first call, and the last of the %d reached more than once), %zu workers; "
-         "%zu new failures, %d known; %zu sites reached only after another call failed; %lu s%s%s\n",
+         "%zu new failures, %d known, %zu passed only alone; %zu sites reached only after another call failed; %lu s%s%s\n",
          baseline.failable.size() + baseline.excluded, baseline.failable.size(), functionsCalled.size(), baseline.excluded,
-         baseline.sites.size(), runs.size(), repeated, workers.size(), failures.size(), knownFailed, unswept.size(),
+         baseline.sites.size(), runs.size(), repeated, workers.size(), failures.size(), knownFailed, passedAlone.size(),
+         unswept.size(),
          static_cast<unsigned long>(seconds), mended.empty() ? "" : "; known failures that passed (take them off the list):",
          mended.c_str());
   return failures.empty() ? 0 : 1;
