@@ -97,7 +97,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/visual_handler_test.cpp
   tests/wine/window_mode_test.cpp
 )
-add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES})
+add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES} tests/wine/dialog_left_open.cpp)
 pemblark_strict(pemblark_wine_tests)
 target_link_libraries(pemblark_wine_tests PRIVATE pemblark_testhost GTest::gtest_main)
 add_dependencies(pemblark_wine_tests pemblark_plugin_under_test)
@@ -191,9 +191,10 @@ set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLAR
 # Each runs the setup program several times over.
 set_tests_properties(${PEMBLARK_SETUP_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 600)
 
-# The fault sweep: every failable call of the plug-in made to fail, one per run, each
-# run a process of its own. x86-64 only (its wrappers take that one calling
-# convention); it takes a few minutes here.
+# The fault sweep: each place in the plug-in that calls a failable import made to fail,
+# one call per run, each run a process of its own, several at once. x86-64 only (its
+# wrappers take that one calling convention); it takes about 75 s here, 130 s on two
+# cores.
 add_executable(pemblark_fault_sweep tests/wine/fault_sweep.cpp testhost/fault_injector.cpp)
 pemblark_strict(pemblark_fault_sweep)
 target_link_libraries(pemblark_fault_sweep PRIVATE pemblark_testhost)

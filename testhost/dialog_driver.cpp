@@ -13,27 +13,49 @@ struct Watch {
   std::string caption;
   std::function<void(HWND)> script;
   HWND scripted = nullptr;
-  DWORD scriptedAt = 0;
+  bool scriptRunning = false;
+  DWORD scriptEndedAt = 0;
+  bool closedByDriver = false;
 };
 
 UINT_PTR watchTimer = 0;
 std::vector<Watch> watches;
 std::vector<std::string> seen;
 
+// Function-local, as the tests set it from their own static initialisers.
+std::function<void(HWND, const std::string&)>& LeftOpenReport() {
+  static std::function<void(HWND, const std::string&)> report;
+  return report;
+}
+
+// Scripts run inside the timer: a click may open a nested dialog, whose own loop calls
+// this again, and a script may add watches. A dialog is judged only from the time its
+// script returned.
 VOID CALLBACK LookForDialogs(HWND, UINT, UINT_PTR, DWORD) {
-  for (Watch& watch : watches) {
-    if (watch.scripted != nullptr) {
-      if (IsWindow(watch.scripted) && GetTickCount() - watch.scriptedAt > LeftOpenLimitMs) {
-        EndDialog(watch.scripted, 0);
+  for (size_t i = 0; i < watches.size(); ++i) {
+    if (watches[i].scripted != nullptr) {
+      Watch& watch = watches[i];
+      if (!watch.scriptRunning && !watch.closedByDriver && IsWindow(watch.scripted) &&
+          GetTickCount() - watch.scriptEndedAt > LeftOpenLimitMs) {
+        watch.closedByDriver = true;
+        const HWND dialog = watch.scripted;
+        const std::string caption = watch.caption;
+        if (LeftOpenReport()) LeftOpenReport()(dialog, caption);
+        EndDialog(dialog, 0);
       }
       continue;
     }
-    HWND dialog = FindWindowA(DialogClass, watch.caption.c_str());
+    HWND dialog = FindWindowA(DialogClass, watches[i].caption.c_str());
     if (dialog == nullptr || !IsWindowVisible(dialog)) continue;
-    watch.scripted = dialog;
-    watch.scriptedAt = GetTickCount();
-    seen.push_back(watch.caption);
-    watch.script(dialog);
+    watches[i].scripted = dialog;
+    watches[i].scriptRunning = true;
+    seen.push_back(watches[i].caption);
+    std::function<void(HWND)> script = watches[i].script;
+    script(dialog);
+    if (i < watches.size()) {
+      watches[i].scriptRunning = false;
+      watches[i].scriptEndedAt = GetTickCount();
+    }
   }
 }
 
@@ -43,6 +65,8 @@ void WhenDialogOpens(const std::string& caption, std::function<void(HWND)> scrip
   watches.push_back(Watch{caption, std::move(script)});
   if (watchTimer == 0) watchTimer = SetTimer(nullptr, 0, WatchPeriodMs, LookForDialogs);
 }
+
+void WhenDialogLeftOpen(std::function<void(HWND, const std::string&)> report) { LeftOpenReport() = std::move(report); }
 
 std::vector<std::string> StopWatchingDialogs() {
   if (watchTimer != 0) KillTimer(nullptr, watchTimer);

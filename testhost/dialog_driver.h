@@ -12,9 +12,13 @@
 namespace testhost {
 
 // Runs `script` once, the first time a dialog with `caption` is shown on this
-// thread. A dialog the script leaves open is closed a few seconds later, so a
-// failing test cannot hang.
+// thread. A dialog still open a few seconds after its script ran did not close when
+// it should have: it is handed to the report set below, then closed, so the failing
+// test cannot hang.
 void WhenDialogOpens(const std::string& caption, std::function<void(HWND)> script);
+// What the program does with a dialog left open (the Wine tests fail the running
+// test, the fault sweep its run); kept across StopWatchingDialogs.
+void WhenDialogLeftOpen(std::function<void(HWND dialog, const std::string& caption)> report);
 // The captions of the dialogs scripted so far, oldest first; stops watching.
 std::vector<std::string> StopWatchingDialogs();
 

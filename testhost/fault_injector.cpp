@@ -10,6 +10,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
+#include <utility>
+
 #include "testhost/files.h"
 #include "testhost/import_patch.h"
 
@@ -21,18 +24,34 @@ namespace {
 constexpr int MaxSlots = 128;
 
 void* realFunction[MaxSlots];
-int callCount[MaxSlots];
-int failingSlot = -1;
+const char* slotName[MaxSlots];
+ULONG_PTR moduleBase = 0;
+
+struct SiteCount {
+  int calls = 0;
+  size_t firstReached = 0;
+};
+using SiteKey = std::pair<int, unsigned>;  // slot, offset
+std::map<SiteKey, SiteCount> sites;
+
+SiteKey failingSite{-1, 0};
 int failingCall = 0;
 bool fired = false;
-std::string failingName;
+void* refusedObject = nullptr;
 std::vector<HMENU> menus;
 std::vector<HBRUSH> brushes;
 std::vector<UINT_PTR> timers;
 
-bool ShouldFail(int slot) {
-  ++callCount[slot];
-  if (slot != failingSlot || callCount[slot] != failingCall) return false;
+bool ShouldFail(int slot, void* returnAddress) {
+  const SiteKey key{slot, static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(returnAddress) - moduleBase)};
+  auto found = sites.find(key);
+  if (found == sites.end()) {
+    SiteCount fresh;
+    fresh.firstReached = sites.size();
+    found = sites.emplace(key, fresh).first;
+  }
+  const int call = ++found->second.calls;
+  if (key != failingSite || call != failingCall) return false;
   fired = true;
   return true;
 }
@@ -91,37 +110,25 @@ struct ShellExecuteFails : Observes {
   }
 };
 
-// The disk fills halfway: half the bytes reach the file, then the call fails.
+// The disk fills part way through the write.
 struct WriteFileFillsDisk : Observes {
   template <typename R, typename Real>
   static R Fail(Real real, HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
-    DWORD done = 0;
-    real(file, bytes, size / 2, &done, overlapped);
-    if (written != nullptr) *written = done;
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
+    return WriteFileFillingDisk(real, file, bytes, size, written, overlapped);
   }
 };
 
 struct FwriteFillsDisk : Observes {
   template <typename R, typename Real>
   static R Fail(Real real, const void* bytes, size_t size, size_t count, FILE* file) {
-    if (size == 0) return 0;
-    size_t done = real(bytes, 1, size * count / 2, file);
-    errno = ENOSPC;
-    return done / size;
+    return FwriteFillingDisk(real, bytes, size, count, file);
   }
 };
 
-// The profile functions write the whole file anew at each change: the disk fills
-// part way through.
 struct ProfileWriteFillsDisk : Observes {
   template <typename R, typename Real>
   static R Fail(Real real, LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path) {
-    real(section, key, value, path);
-    if (path != nullptr) CutFileToHalf(path);
-    SetLastError(ERROR_DISK_FULL);
-    return FALSE;
+    return ProfileWriteFillingDisk(real, section, key, value, path);
   }
 };
 
@@ -154,6 +161,17 @@ struct ProfileReadsDefault : Observes {
   }
 };
 
+// The system keeps the object it was asked to release.
+template <DWORD Error>
+struct RefusesRelease : Observes {
+  template <typename R, typename Real, typename Object, typename... A>
+  static R Fail(Real, Object object, A...) {
+    refusedObject = reinterpret_cast<void*>(object);
+    SetLastError(Error);
+    return R{};
+  }
+};
+
 struct RecordsMenus : ReturnsZero<ERROR_NOT_ENOUGH_MEMORY> {
   static void Seen(HMENU menu) {
     if (menu != nullptr) menus.push_back(menu);
@@ -179,8 +197,10 @@ template <int Slot, typename Policy, typename R, typename... A>
 struct Wrapper<Slot, Policy, R (*)(A...)> {
   using Real = R (*)(A...);
   static R Call(A... arguments) {
+    // The module calls through its import table, so this returns into the call site.
+    void* returnAddress = __builtin_return_address(0);
     Real real = reinterpret_cast<Real>(realFunction[Slot]);
-    if (ShouldFail(Slot)) return Policy::template Fail<R, Real>(real, arguments...);
+    if (ShouldFail(Slot, returnAddress)) return Policy::template Fail<R, Real>(real, arguments...);
     R result = real(arguments...);
     Policy::Seen(result, arguments...);
     return result;
@@ -209,7 +229,7 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(InitCommonControlsEx, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
     PEMBLARK_RECIPE(GetSaveFileNameA, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
     PEMBLARK_RECIPE(CreateSolidBrush, RecordsBrushes),
-    PEMBLARK_RECIPE(DeleteObject, ReturnsZero<ERROR_INVALID_HANDLE>),
+    PEMBLARK_RECIPE(DeleteObject, RefusesRelease<ERROR_INVALID_HANDLE>),
     PEMBLARK_RECIPE(SetBkMode, ReturnsZero<ERROR_INVALID_HANDLE>),
     PEMBLARK_RECIPE(SetTextColor, ReturnsAllOnes<ERROR_INVALID_HANDLE>),
     PEMBLARK_RECIPE(CloseHandle, ReturnsZero<ERROR_INVALID_HANDLE>),
@@ -245,10 +265,10 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(CheckDlgButton, ReturnsZero<ERROR_INVALID_WINDOW_HANDLE>),
     PEMBLARK_RECIPE(CheckMenuItem, ReturnsAllOnes<ERROR_MENU_ITEM_NOT_FOUND>),
     PEMBLARK_RECIPE(CreatePopupMenu, RecordsMenus),
-    PEMBLARK_RECIPE(DestroyMenu, ReturnsZero<ERROR_INVALID_MENU_HANDLE>),
+    PEMBLARK_RECIPE(DestroyMenu, RefusesRelease<ERROR_INVALID_MENU_HANDLE>),
     PEMBLARK_RECIPE(DialogBoxParamA, ReturnsAllOnes<ERROR_NOT_ENOUGH_MEMORY>),
     PEMBLARK_RECIPE(DialogBoxParamW, ReturnsAllOnes<ERROR_NOT_ENOUGH_MEMORY>),
-    PEMBLARK_RECIPE(EndDialog, ReturnsZero<ERROR_INVALID_WINDOW_HANDLE>),
+    PEMBLARK_RECIPE(EndDialog, RefusesRelease<ERROR_INVALID_WINDOW_HANDLE>),
     PEMBLARK_RECIPE(EnumWindows, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
     PEMBLARK_RECIPE(FindWindowA, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
     PEMBLARK_RECIPE(GetClassNameA, ReturnsZero<ERROR_INVALID_WINDOW_HANDLE>),
@@ -350,8 +370,10 @@ int SlotOf(const std::string& function) {
 
 ImportSurvey InstallFaultInjector(HMODULE module) {
   ImportSurvey survey;
-  memset(callCount, 0, sizeof callCount);
+  moduleBase = reinterpret_cast<ULONG_PTR>(module);
+  sites.clear();
   fired = false;
+  refusedObject = nullptr;
   menus.clear();
   brushes.clear();
   timers.clear();
@@ -359,6 +381,7 @@ ImportSurvey InstallFaultInjector(HMODULE module) {
     if (const Recipe* recipe = FindRecipe(import.function)) {
       realFunction[recipe - Recipes] =
           ReplaceImport(module, import.dll.c_str(), import.function.c_str(), recipe->wrapper);
+      slotName[recipe - Recipes] = recipe->function;
       survey.failable.push_back(import.function);
       continue;
     }
@@ -375,20 +398,23 @@ ImportSurvey InstallFaultInjector(HMODULE module) {
   return survey;
 }
 
-void FailOneCall(const std::string& function, int call) {
-  failingName = function;
-  failingSlot = call > 0 ? SlotOf(function) : -1;
+void FailOneCall(const std::string& function, unsigned offset, int call) {
+  failingSite = SiteKey{call > 0 ? SlotOf(function) : -1, offset};
   failingCall = call;
   fired = false;
 }
 
-int CallCount(const std::string& function) {
-  int slot = SlotOf(function);
-  return slot >= 0 ? callCount[slot] : 0;
+std::vector<CallSite> CallSites() {
+  std::vector<CallSite> list(sites.size());
+  for (const auto& site : sites) {
+    list[site.second.firstReached] = CallSite{slotName[site.first.first], site.first.second, site.second.calls};
+  }
+  return list;
 }
 
 bool FaultFired() { return fired; }
 
+void* RefusedObject() { return refusedObject; }
 
 const std::vector<HMENU>& MenusMade() { return menus; }
 const std::vector<HBRUSH>& BrushesMade() { return brushes; }

@@ -1,6 +1,8 @@
 // Makes one call of one imported function of the loaded module fail, the way that
-// function documents its failure, through the module's import table; and counts every
-// call of every import that can fail. The functions come from the module's own import
+// function documents its failure, through the module's import table; and counts the
+// calls of every import that can fail by call site: the place in the module that
+// called it, as the return address's offset from the module's base (the same in every
+// process that loads the same file). The functions come from the module's own import
 // table: each has a failure recipe here or is excluded with its reason, and an import
 // with neither is reported, so a new import cannot slip past the sweep.
 #pragma once
@@ -27,11 +29,23 @@ struct ImportSurvey {
 // the wrappers call on to). Counts start at zero.
 ImportSurvey InstallFaultInjector(HMODULE module);
 
-// The `call`-th call (from 1) of `function` fails; 0 fails none.
-void FailOneCall(const std::string& function, int call);
-int CallCount(const std::string& function);
+struct CallSite {
+  std::string function;
+  unsigned offset;  // of the return address, from the module's base
+  int calls;
+};
+
+// The `call`-th call (from 1) made from the site at `offset` to `function` fails; a
+// `call` of 0 fails none.
+void FailOneCall(const std::string& function, unsigned offset, int call);
+// Each site that called a failable import so far, in the order each was first reached.
+std::vector<CallSite> CallSites();
 // Whether the chosen call has happened (and failed).
 bool FaultFired();
+// The object a refused release was asked to release (the menu of a refused
+// DestroyMenu, the brush of a refused DeleteObject, the dialog of a refused
+// EndDialog), or null: it cannot but stay.
+void* RefusedObject();
 
 // What the module made through its imports, to check none is left after unload.
 const std::vector<HMENU>& MenusMade();

@@ -1,12 +1,13 @@
 #include "testhost/files.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <windows.h>
-#include <shlobj.h>
 
 #include <vector>
 
 #include "testhost/plugin_host.h"
+#include "testhost/recorders.h"
 
 namespace testhost {
 
@@ -36,13 +37,32 @@ void CutFileToHalf(const std::string& path) {
   if (bytes != "<no file>") WriteFileBytes(path, bytes.substr(0, bytes.size() / 2));
 }
 
+BOOL WriteFileFillingDisk(WriteFileFunction real, HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written,
+                          LPOVERLAPPED overlapped) {
+  DWORD done = 0;
+  real(file, bytes, size / 2, &done, overlapped);
+  if (written != nullptr) *written = done;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+size_t FwriteFillingDisk(FwriteFunction real, const void* bytes, size_t size, size_t count, FILE* file) {
+  if (size == 0) return 0;
+  const size_t done = real(bytes, 1, size * count / 2, file);
+  errno = ENOSPC;
+  return done / size;
+}
+
+BOOL ProfileWriteFillingDisk(ProfileWriteFunction real, LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path) {
+  real(section, key, value, path);
+  if (path != nullptr) CutFileToHalf(path);
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
 std::string SettingsFilePath() { return PluginsFolder() + "iTunes_Pemblark_Settings.ini"; }
 
-std::string UserSettingsFolder() {
-  char appData[MAX_PATH] = {};
-  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
-  return std::string(appData) + "\\iTunes Pemblark";
-}
+std::string UserSettingsFolder() { return AppDataFolder() + "\\iTunes Pemblark"; }
 
 std::string UserSettingsFilePath() { return UserSettingsFolder() + "\\iTunes_Pemblark_Settings.ini"; }
 

@@ -1,6 +1,9 @@
 // Files the test host prepares and reads back byte for byte.
 #pragma once
 
+#include <stdio.h>
+#include <windows.h>
+
 #include <string>
 
 namespace testhost {
@@ -12,6 +15,18 @@ bool FileExists(const std::string& path);
 // Cuts the file to the first half of its bytes, as a write of the whole file anew
 // leaves it when the disk fills part way.
 void CutFileToHalf(const std::string& path);
+
+// Writes as on a disk that fills up part way: half the bytes reach the file through
+// the `real` function, then the call fails the way that function documents it.
+using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using FwriteFunction = size_t(__cdecl*)(const void*, size_t, size_t, FILE*);
+using ProfileWriteFunction = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
+BOOL WriteFileFillingDisk(WriteFileFunction real, HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written,
+                          LPOVERLAPPED overlapped);
+size_t FwriteFillingDisk(FwriteFunction real, const void* bytes, size_t size, size_t count, FILE* file);
+// The profile functions write the whole file anew at each change: the file is left
+// cut to half.
+BOOL ProfileWriteFillingDisk(ProfileWriteFunction real, LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path);
 // Where the plug-in keeps its settings: beside it, in the Plug-Ins folder.
 std::string SettingsFilePath();
 // Where it keeps them when the Plug-Ins folder cannot be written: the user's own

@@ -134,4 +134,11 @@ size_t CountHostMessages(HWND window, UINT message) {
   return count;
 }
 
+int AlphaOf(HWND window) {
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
+  return (flags & LWA_ALPHA) ? alpha : -1;
+}
+
 }  // namespace testhost

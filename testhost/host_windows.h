@@ -50,6 +50,8 @@ void ResizeMainWindow(const HostWindows& windows, int width, int height);
 // Whether the window has the player's own procedure again (or still), that is no
 // hook of the plug-in's is installed on it.
 bool HasPlayersOwnProcedure(HWND window);
+// The window's opacity, or -1 when it has none (not layered, or no alpha set).
+int AlphaOf(HWND window);
 
 // What the player's own procedure has received, oldest first.
 const std::vector<HostMessage>& HostMessages();

@@ -126,6 +126,15 @@ void PumpMessages(DWORD milliseconds) {
   }
 }
 
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start >= milliseconds) return done();
+    PumpMessages(20);
+  }
+  return true;
+}
+
 TrackRecord MakeTrack(const char* name, const char* artist, const char* album) {
   TrackRecord track = {};
   CopyText(track.name, name);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ std::string PluginsFolder();
 
 // Runs the message loop for about `milliseconds`, so timers and hooks get their turn.
 void PumpMessages(DWORD milliseconds);
+// Runs the message loop until `done` holds or the time is up; returns `done()`.
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds);
 
 // A track record with the three texts set and every other byte zero.
 TrackRecord MakeTrack(const char* name, const char* artist, const char* album);

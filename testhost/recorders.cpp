@@ -1,9 +1,9 @@
 #include "testhost/recorders.h"
 
 #include <commdlg.h>
-#include <errno.h>
 #include <stdio.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <string.h>
 
 #include "testhost/files.h"
@@ -34,6 +34,7 @@ int missingControl = 0;
 bool systemVersion = true;
 RTL_OSVERSIONINFOW versionAnswer;
 int versionCalls = 0;
+std::string appDataAnswer;
 
 std::string TextOrNull(const char* text) { return text != nullptr ? text : "<null>"; }
 
@@ -112,34 +113,33 @@ HWND WINAPI GetDlgItemOrFail(HWND dialog, int control) {
   return nullptr;
 }
 
-// Half the bytes reach the file, as on a disk that fills up during the write.
-BOOL WINAPI WriteFileOrFail(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
-  if (!fileWritesFail) return WriteFile(file, buffer, size, written, overlapped);
-  WriteFile(file, buffer, size / 2, written, overlapped);
-  SetLastError(ERROR_DISK_FULL);
-  return FALSE;
+BOOL WINAPI WriteFileOrFail(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (!fileWritesFail) return WriteFile(file, bytes, size, written, overlapped);
+  return WriteFileFillingDisk(WriteFile, file, bytes, size, written, overlapped);
 }
 
-// The whole file is written anew, and the disk fills part way through.
 BOOL WINAPI WritePrivateProfileStringAOrFail(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path) {
   if (!profileWritesFail) return WritePrivateProfileStringA(section, key, value, path);
-  WritePrivateProfileStringA(section, key, value, path);
-  if (path != nullptr) CutFileToHalf(path);
-  SetLastError(ERROR_DISK_FULL);
-  return FALSE;
+  return ProfileWriteFillingDisk(WritePrivateProfileStringA, section, key, value, path);
 }
 
-size_t __cdecl FwriteOrFail(const void* buffer, size_t size, size_t count, FILE* file) {
-  if (!fileWritesFail) return fwrite(buffer, size, count, file);
-  const size_t written = fwrite(buffer, size, count / 2, file);
-  errno = ENOSPC;
-  return written;
+size_t __cdecl FwriteOrFail(const void* bytes, size_t size, size_t count, FILE* file) {
+  if (!fileWritesFail) return fwrite(bytes, size, count, file);
+  return FwriteFillingDisk(fwrite, bytes, size, count, file);
 }
 
 int WINAPI MultiByteToWideCharOrFail(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR wide, int wideSize) {
   if (!textConversionFails) return MultiByteToWideChar(codePage, flags, text, length, wide, wideSize);
   SetLastError(ERROR_NO_UNICODE_TRANSLATION);
   return 0;
+}
+
+HRESULT WINAPI AnswerSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
+  if ((folder & ~CSIDL_FLAG_MASK) != CSIDL_APPDATA || appDataAnswer.empty() || path == nullptr)
+    return SHGetFolderPathA(owner, folder, token, flags, path);
+  if (appDataAnswer.size() >= MAX_PATH) return E_FAIL;
+  memcpy(path, appDataAnswer.c_str(), appDataAnswer.size() + 1);
+  return S_OK;
 }
 
 LONG NTAPI AnswerRtlGetVersion(PRTL_OSVERSIONINFOW information) {
@@ -181,6 +181,7 @@ void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "shell32.dll", "Shell_NotifyIconA", Address(RecordNotifyIcon));
   ReplaceImport(module, "shell32.dll", "ShellExecuteA", Address(RecordShellExecute));
   ReplaceImport(module, "comdlg32.dll", "GetSaveFileNameA", Address(AnswerGetSaveFileName));
+  ReplaceImport(module, "shell32.dll", "SHGetFolderPathA", Address(AnswerSHGetFolderPathA));
 }
 
 const std::vector<MessageBoxCall>& MessageBoxCalls() { return messageBoxes; }
@@ -207,6 +208,15 @@ void FailKillingTimers(bool fail) { killingTimersFails = fail; }
 void FailProfileWrites(bool fail) { profileWritesFail = fail; }
 void FailCheckingDialogButton(int control) { failingCheckBox = control; }
 void FailFindingDialogControl(int control) { missingControl = control; }
+
+void AnswerAppDataFolder(const std::string& folder) { appDataAnswer = folder; }
+
+std::string AppDataFolder() {
+  if (!appDataAnswer.empty()) return appDataAnswer;
+  char folder[MAX_PATH] = {};
+  SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return folder;
+}
 
 void AnswerWindowsVersion(DWORD major, DWORD minor, DWORD build) {
   systemVersion = false;

@@ -75,6 +75,13 @@ void FailFindingDialogControl(int control);
 // Makes the module's MultiByteToWideChar fail, as on a text the code page cannot map.
 void FailTextConversion(bool fail);
 
+// The user's own folder (CSIDL_APPDATA) as the module's SHGetFolderPathA gives it:
+// the system's (an empty `folder`, the default) or the one given. Wine derives it from
+// the prefix's registry, not from the process's environment, so programs that run side
+// by side in one prefix get a folder each this way. UserSettingsFolder follows it.
+void AnswerAppDataFolder(const std::string& folder);
+std::string AppDataFolder();
+
 // The Windows version the module's RtlGetVersion reports: the system's own (after
 // AnswerSystemWindowsVersion, the default), or the one given, for the releases this
 // Wine cannot be set to.

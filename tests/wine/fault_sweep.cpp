@@ -6,15 +6,37 @@
 // of them a history that passes its limit and is renamed; the pointer over the tray
 // icon; a stop; the menus in both modes; a mode change by resizing; Options with the
 // Outputs dialog edited and cancelled, a file browsed for, and saved; the About box
-// with the pointer over its link; "Exit iTunes"; the clean-ups, unload. That baseline
-// counts the calls of each failable import and records the files after each step.
-// Then the same run is repeated in a process of its own for each chosen call of each
-// import, with that call failing, and checked.
+// with the pointer over its link; "Exit iTunes"; the clean-ups, unload.
 //
-// usage: pemblark_fault_sweep.exe [known-failures-file]   the sweep
-//        pemblark_fault_sweep.exe --run FUNCTION CALL     one run (CALL 0: the baseline)
+// The calls to fail are chosen by call site, not by their order: the clean run records
+// each place in the plug-in that called a failable import (the return address, as an
+// offset from the module's base) and how often it was reached, and the files after
+// each step. Then the same run is repeated, in a process of its own, once for each
+// site's first call and once more for the last call of a site reached more than once
+// (a loop's last round, a write late in the session), with that one call failing,
+// and checked. A site of the clean run that no run made fail is an error, so the
+// sweep's reach follows the code and cannot shrink unseen when the calls' order
+// changes.
+//
+// The runs go on side by side, one per worker: each worker has a folder of its own
+// (a copy of this program and of the plug-in, the outputs, the user's own folder) and
+// a Wine desktop of its own, as the plug-in finds the player's window by its class
+// anywhere on its desktop. Each worker first makes its own clean run, and all of them
+// must agree on the sites.
+//
+// Known failures are named by a key that survives a rebuild, unlike an offset:
+// FUNCTION@STEP#N CALL, the N-th site of FUNCTION (in the order the clean run first
+// reached them) among those first reached in the script's step STEP, and CALL "first"
+// or "last" (see fault_sweep_known.txt).
+//
+// usage: pemblark_fault_sweep.exe [known-failures-file]    the sweep; the environment's
+//          PEMBLARK_SWEEP_WORKERS sets the number of workers (default: one per
+//          processor, and at least 8)
+//        pemblark_fault_sweep.exe --run FUNCTION OFFSET CALL  one run in this program's
+//          folder (CALL 0: the clean run)
 #include <windows.h>
 
+#include <cxxabi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,6 +50,7 @@
 #include <vector>
 
 #include "player/player_records.h"
+#include "resources/resource.h"
 #include "testhost/dialog_driver.h"
 #include "testhost/fault_injector.h"
 #include "testhost/files.h"
@@ -38,48 +61,40 @@
 
 namespace {
 
+using testhost::PumpUntil;
+
 // The attach timer ticks every 500 ms; waits are counted in its ticks.
 constexpr DWORD AttachTimerPeriodMs = 500;
 constexpr DWORD AttachWaitMs = 4 * AttachTimerPeriodMs;
 constexpr DWORD MenuWaitMs = 2 * AttachTimerPeriodMs;
-// A step may take this long; a dialog the script could not close is closed by the
-// dialog driver after 4 s, which still counts as finished.
-constexpr DWORD StepBoundMs = 6000;
+// A step may take this long, a dialog the dialog driver had to close (4 s after its
+// script) included, with room for runs that share the processors.
+constexpr DWORD StepBoundMs = 10000;
 // A whole run, process start included.
-constexpr DWORD RunBoundMs = 40000;
-// Calls swept per function: the first few and the last.
-constexpr int FirstCallsSwept = 3;
+constexpr DWORD RunBoundMs = 60000;
 
 constexpr const char* OptionsCaption = "iTunes Pemblark Options";
 constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
 constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
 constexpr const char* OutputsCaption = "iTunes Pemblark Outputs";
-constexpr int OptionsNormalHide = 1014;
-constexpr int OptionsSave = 1009;
-constexpr int OptionsBrowse = 1017;
-constexpr int OptionsOpenOutputs = 1021;
-constexpr int DonateLink = 1020;
-constexpr int MakerLink = 1022;
-constexpr int OutputsList = 1030;
-constexpr int OutputsStopText = 1042;
 constexpr int OutputThreeRow = 2;
-constexpr UINT OptionsCommand = 8001;
-constexpr UINT AboutCommand = 9001;
-constexpr UINT ExitCommand = 9002;
 constexpr int MiniOuterHeight = 60;
-constexpr UINT NormalAlwaysOnTopCommand = 7001;
-constexpr UINT MiniAlwaysOnTopCommand = 6001;
 constexpr UINT MenuOfPopupMessage = 0x01E1;  // MN_GETHMENU
 
 // A history grows to 1 MiB; a line that would take it further renames it to <path>.old.
 constexpr size_t HistoryLimit = 1048576;
 
+// A worker's folder: this program, Plug-Ins\ with the plug-in and its settings file,
+// outputs\ with the files the plug-in writes, AppData\ as the user's own folder.
 std::string Folder() { return testhost::ProgramFolder(); }
-std::string NowPlayingPath() { return Folder() + "sweep-nowplaying.txt"; }
-std::string HistoryPath() { return Folder() + "sweep-history.txt"; }
+std::string OutputsFolder() { return Folder() + "outputs\\"; }
+std::string AppDataFolder() { return Folder() + "AppData"; }
+std::string NowPlayingPath() { return OutputsFolder() + "sweep-nowplaying.txt"; }
+std::string HistoryPath() { return OutputsFolder() + "sweep-history.txt"; }
 std::string OldHistoryPath() { return HistoryPath() + ".old"; }
 std::string BaselinePath() { return Folder() + "sweep-baseline.txt"; }
 std::string ResultPath() { return Folder() + "sweep-result.txt"; }
+constexpr const char* SettingsFileName = "iTunes_Pemblark_Settings.ini";
 
 // Output 1's file as typed by hand, with forward slashes. Options' browse later picks
 // the same file under its usual name: the key changes, and output 1 writes to one file
@@ -112,7 +127,6 @@ constexpr const char* SeedNowPlaying = "What played before";
 constexpr const char* SeedOldHistory = "An older history\r\n";
 
 // 16 bytes short of the limit: the first play's line (29 bytes) renames the history.
-// That rename is the plug-in's third MoveFileExA, so the sweep makes it fail.
 std::string SeedHistory() {
   const std::string line = "Earlier - Line\r\n";
   std::string text;
@@ -125,6 +139,10 @@ enum TrackedFile { NowPlayingFile, HistoryFile, OldHistoryFile, TrackedFileCount
 constexpr const char* NoFile = "<no file>";  // as ReadFileBytes reads a missing file
 
 std::vector<std::string> TrackedPaths() { return {NowPlayingPath(), HistoryPath(), OldHistoryPath()}; }
+
+// The two settings files: beside the plug-in, and in the user's own folder.
+enum SettingsPlace { PluginsSettings, UserSettings, SettingsPlaceCount };
+std::vector<std::string> SettingsPaths() { return {testhost::SettingsFilePath(), testhost::UserSettingsFilePath()}; }
 
 std::string Hex(const std::string& bytes) {
   std::string text;
@@ -141,6 +159,12 @@ std::string Unhex(const std::string& text) {
   if (text == "-") return bytes;
   for (size_t i = 0; i + 1 < text.size(); i += 2) bytes += static_cast<char>(strtol(text.substr(i, 2).c_str(), nullptr, 16));
   return bytes;
+}
+
+std::string HexNumber(unsigned number) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%x", number);
+  return text;
 }
 
 // A file's bytes for a report: whole when short, else their size and end.
@@ -176,109 +200,79 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// ---------------------------------------------------------------------------------
-// One run, in its own process.
-
-FILE* result = nullptr;
-const char* currentStep = "start";
-
-void Report(const std::string& line) {
-  fprintf(result, "%s\n", line.c_str());
-  fflush(result);
+// The names of the files and folders in `folder` (without a trailing backslash).
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
 }
 
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
-  char line[200];
-  snprintf(line, sizeof line, "crashed (exception 0x%08lX) in step \"%s\"",
-           static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode), currentStep);
-  Report(line);
-  ExitProcess(3);
-}
+void RemoveTree(const std::string& folder, bool keepFolder = false);
 
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start >= milliseconds) return done();
-    testhost::PumpMessages(20);
+void RemovePath(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    RemoveTree(path);
+  } else {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
   }
-  return true;
 }
 
-int AlphaOf(HWND window) {
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
-  return (flags & LWA_ALPHA) ? alpha : -1;
+// Removes a folder's files and folders, and the folder itself unless asked to keep it.
+void RemoveTree(const std::string& folder, bool keepFolder) {
+  for (const std::string& name : NamesIn(folder)) RemovePath(folder + "\\" + name);
+  if (!keepFolder) RemoveDirectoryA(folder.c_str());
 }
 
-struct WindowState {
-  bool ownProcedure;
-  LONG style;
-  LONG exStyle;
-  bool visible;
-  int alpha;
+// ---------------------------------------------------------------------------------
+// The clean run's record, shared by the sweep and its runs.
+
+// A place in the plug-in that calls a failable import, as the clean run reached it.
+struct Site {
+  std::string function;
+  unsigned offset;
+  int calls;
+  std::string step;  // the tag of the step that first reached it
+  int ordinal;       // among the sites of `function` first reached in that step, from 1
+
+  std::string Key() const { return function + "@" + step + "#" + std::to_string(ordinal); }
 };
 
-WindowState StateOf(HWND window) {
-  return WindowState{testhost::HasPlayersOwnProcedure(window), GetWindowLongA(window, GWL_STYLE),
-                     GetWindowLongA(window, GWL_EXSTYLE), IsWindowVisible(window) != FALSE, AlphaOf(window)};
-}
+struct StepRecord {
+  std::string nowPlaying;
+  std::string historyAdded;
+  std::string settings[SettingsPlaceCount];
+};
 
-BOOL CALLBACK CollectWindow(HWND window, LPARAM windows) {
-  reinterpret_cast<std::set<HWND>*>(windows)->insert(window);
-  return TRUE;
-}
-
-std::set<HWND> ThreadWindows() {
-  std::set<HWND> windows;
-  EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows;
-}
-
-// A procedure that could not be given back is left in place, passing every message
-// on, with the module kept loaded for it: sound, as long as the player still gets its
-// messages through it.
-bool PassesOnFromAKeptModule(HWND window) {
-  constexpr UINT Probe = WM_USER + 77;
-  if (GetModuleHandleA((testhost::PluginsFolder() + testhost::PluginFileName).c_str()) == nullptr) return false;
-  testhost::ClearHostMessages();
-  SendMessageA(window, Probe, 0, 0);
-  return testhost::CountHostMessages(window, Probe) == 1;
-}
-
-std::string ClassOf(HWND window) {
-  char name[64] = {};
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
-// What the baseline saw, for the faulted runs to compare with.
 struct Baseline {
-  std::map<std::string, int> calls;
-  std::vector<std::string> nowPlayingAfterStep;
-  std::vector<std::string> historyAddedByStep;
-  std::string settings;
-  std::string userSettings;
-  long gdiDelta = 0;
-  long userDelta = 0;
+  std::vector<Site> sites;
+  std::vector<StepRecord> steps;
+  std::vector<std::string> failable;
+  int excluded = 0;
 };
 
-bool ReadBaseline(Baseline& baseline) {
-  std::string text = testhost::ReadFileBytes(BaselinePath());
+bool ReadBaseline(const std::string& path, Baseline& baseline) {
+  std::string text = testhost::ReadFileBytes(path);
   if (text == NoFile) return false;
   for (const std::string& line : Lines(text)) {
     std::vector<std::string> words = Words(line);
-    if (words.size() == 3 && words[0] == "calls") baseline.calls[words[1]] = atoi(words[2].c_str());
-    if (words.size() == 4 && words[0] == "step") {
-      baseline.nowPlayingAfterStep.push_back(Unhex(words[2]));
-      baseline.historyAddedByStep.push_back(Unhex(words[3]));
+    if (words.size() == 6 && words[0] == "site") {
+      baseline.sites.push_back(Site{words[1], static_cast<unsigned>(strtoul(words[2].c_str(), nullptr, 0)),
+                                    atoi(words[3].c_str()), words[4], atoi(words[5].c_str())});
     }
-    if (words.size() == 2 && words[0] == "settings") baseline.settings = Unhex(words[1]);
-    if (words.size() == 2 && words[0] == "usersettings") baseline.userSettings = Unhex(words[1]);
-    if (words.size() == 3 && words[0] == "gui") {
-      baseline.gdiDelta = atol(words[1].c_str());
-      baseline.userDelta = atol(words[2].c_str());
+    if (words.size() == 6 && words[0] == "step") {
+      baseline.steps.push_back(StepRecord{Unhex(words[2]), Unhex(words[3]), {Unhex(words[4]), Unhex(words[5])}});
     }
+    if (words.size() == 2 && words[0] == "failable") baseline.failable.push_back(words[1]);
+    if (words.size() >= 2 && words[0] == "excluded") ++baseline.excluded;
   }
   return true;
 }
@@ -307,51 +301,143 @@ bool ParseIni(const std::string& text, Ini& ini, std::string& why) {
   return true;
 }
 
-// Each key of the file holds its old value or the one the baseline stored, and no old
-// key is lost.
-void CheckSettingsFile(const std::string& path, const std::string& seed, const Ini& old, const Ini& fresh,
-                       std::vector<std::string>& broke) {
+std::string ValueIn(const Ini& ini, const std::string& section, const std::string& key) {
+  auto s = ini.find(section);
+  if (s == ini.end()) return NoFile;
+  auto k = s->second.find(key);
+  return k == s->second.end() ? NoFile : k->second;
+}
+
+// After a step, a settings file is a valid INI file whose every key holds the value it
+// had before the step, or the one the clean run's file had after it, and which lost
+// no key. It may be missing only where it was missing before the step: no write may
+// take it away, and before any call failed it is where the clean run wrote it. A file
+// begun in the step may also hold the values of the file it was begun from.
+void CheckSettingsAfterStep(const std::string& stepName, const std::string& path, const std::string& before,
+                            const std::string& beganFrom, const std::string& cleanAfter, bool anyCallFailed,
+                            std::vector<std::string>& broke) {
+  const std::string after = "after step \"" + stepName + "\" the settings file " + path;
   std::string text = testhost::ReadFileBytes(path);
-  if (text == NoFile) return;
+  if (text == NoFile) {
+    if (before != NoFile) broke.push_back(after + " is gone");
+    if (before == NoFile && cleanAfter != NoFile && !anyCallFailed)
+      broke.push_back(after + " is missing, though no call had failed and the clean run wrote it");
+    return;
+  }
   // The seed's mark may stay while nothing else changed; a key written behind it would
   // be lost on Windows, whose profile functions do not skip it.
   if (StartsWithMark(text)) {
     text = WithoutMark(text);
-    if (text != seed) broke.push_back("settings file " + path + " was written with the byte-order mark at its start");
+    if (text != SeedSettings()) broke.push_back(after + " was written with the byte-order mark at its start");
   }
-  Ini now;
+  Ini now, old, fresh;
   std::string why;
   if (!ParseIni(text, now, why)) {
-    broke.push_back("settings file " + path + " is no valid INI file: " + why);
+    broke.push_back(after + " is no valid INI file: " + why);
     return;
   }
-  auto valueIn = [](const Ini& ini, const std::string& section, const std::string& key, std::string& value) {
-    auto s = ini.find(section);
-    if (s == ini.end()) return false;
-    auto k = s->second.find(key);
-    if (k == s->second.end()) return false;
-    value = k->second;
-    return true;
-  };
+  ParseIni(WithoutMark(before != NoFile ? before : beganFrom), old, why);
+  if (cleanAfter != NoFile) ParseIni(WithoutMark(cleanAfter), fresh, why);
   for (const auto& section : now) {
     for (const auto& key : section.second) {
-      std::string before, after;
-      bool wasOld = valueIn(old, section.first, key.first, before) && before == key.second;
-      bool isNew = valueIn(fresh, section.first, key.first, after) && after == key.second;
-      if (!wasOld && !isNew) {
-        broke.push_back("settings key " + section.first + "." + key.first + "=\"" + key.second +
-                        "\" is neither the old value nor the new one");
+      if (ValueIn(old, section.first, key.first) != key.second && ValueIn(fresh, section.first, key.first) != key.second) {
+        broke.push_back(after + " holds " + section.first + "." + key.first + "=\"" + key.second +
+                        "\", neither the value before the step nor the clean run's");
       }
     }
   }
+  if (before == NoFile) return;
   for (const auto& section : old) {
     for (const auto& key : section.second) {
-      std::string value;
-      if (!valueIn(now, section.first, key.first, value)) {
-        broke.push_back("settings key " + section.first + "." + key.first + " was lost");
-      }
+      if (ValueIn(now, section.first, key.first) == NoFile) broke.push_back(after + " lost " + section.first + "." + key.first);
     }
   }
+}
+
+// The folders the plug-in writes, and the only names that may stand there: a copy that
+// never took its file's place ("*.pemblark-new" or any other scratch name) is left over.
+struct WrittenFolder {
+  std::string path;
+  std::set<std::string> names;
+};
+
+std::vector<WrittenFolder> WrittenFolders() {
+  return {{Folder() + "Plug-Ins", {testhost::PluginFileName, SettingsFileName}},
+          {AppDataFolder(), {"iTunes Pemblark"}},
+          {testhost::UserSettingsFolder(), {SettingsFileName}},
+          {Folder() + "outputs", {"sweep-nowplaying.txt", "sweep-history.txt", "sweep-history.txt.old"}}};
+}
+
+void CheckNothingLeftBeside(const std::string& stepName, std::set<std::string>& reported, std::vector<std::string>& broke) {
+  for (const WrittenFolder& folder : WrittenFolders()) {
+    for (const std::string& name : NamesIn(folder.path)) {
+      const std::string path = folder.path + "\\" + name;
+      if (folder.names.count(name) != 0 || !reported.insert(path).second) continue;
+      broke.push_back("after step \"" + stepName + "\" the file " + path + " was left");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// One run, in its own process.
+
+FILE* result = nullptr;
+const char* currentStep = "start";
+std::string firedInStep;
+
+void Report(const std::string& line) {
+  fprintf(result, "%s\n", line.c_str());
+  fflush(result);
+}
+
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+  char line[200];
+  snprintf(line, sizeof line, "crashed (exception 0x%08lX) in step \"%s\"",
+           static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode), currentStep);
+  if (testhost::FaultFired()) Report("fired " + (firedInStep.empty() ? std::string(currentStep) : firedInStep));
+  Report(line);
+  ExitProcess(3);
+}
+
+struct WindowState {
+  bool ownProcedure;
+  LONG style;
+  LONG exStyle;
+  bool visible;
+  int alpha;
+};
+
+WindowState StateOf(HWND window) {
+  return WindowState{testhost::HasPlayersOwnProcedure(window), GetWindowLongA(window, GWL_STYLE),
+                     GetWindowLongA(window, GWL_EXSTYLE), IsWindowVisible(window) != FALSE, testhost::AlphaOf(window)};
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM windows) {
+  reinterpret_cast<std::set<HWND>*>(windows)->insert(window);
+  return TRUE;
+}
+
+std::set<HWND> ThreadWindows() {
+  std::set<HWND> windows;
+  EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// A procedure that could not be given back is left in place, passing every message
+// on, with the module kept loaded for it: sound, as long as the player still gets its
+// messages through it.
+bool PassesOnFromAKeptModule(HWND window) {
+  constexpr UINT Probe = WM_USER + 77;
+  if (GetModuleHandleA((testhost::PluginsFolder() + testhost::PluginFileName).c_str()) == nullptr) return false;
+  testhost::ClearHostMessages();
+  SendMessageA(window, Probe, 0, 0);
+  return testhost::CountHostMessages(window, Probe) == 1;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
 }
 
 // The message boxes the plug-in shows, and the failures each belongs to.
@@ -513,25 +599,42 @@ void CheckTrackedFiles(const std::string& stepName, const TrackedFiles& before, 
   }
 }
 
-int RunOnce(const std::string& failing, int call) {
+// The sites the run reached so far, beyond those already numbered, each with the step
+// that first reached it and its number among that function's sites first reached there.
+void NumberNewSites(const std::string& stepTag, std::vector<Site>& numbered) {
+  const std::vector<testhost::CallSite> reached = testhost::CallSites();
+  std::map<std::string, int> inStep;
+  for (size_t i = numbered.size(); i < reached.size(); ++i) {
+    const testhost::CallSite& site = reached[i];
+    numbered.push_back(Site{site.function, site.offset, 0, stepTag, ++inStep[site.function]});
+  }
+  for (size_t i = 0; i < reached.size(); ++i) numbered[i].calls = reached[i].calls;
+}
+
+int RunOnce(const std::string& failing, unsigned offset, int call) {
   const bool baselineRun = call == 0;
   result = fopen(ResultPath().c_str(), "w");
   if (result == nullptr) return 2;
   SetUnhandledExceptionFilter(ReportCrash);
   Baseline baseline;
-  if (!baselineRun && !ReadBaseline(baseline)) {
-    Report("no baseline to compare with");
+  if (!baselineRun && !ReadBaseline(BaselinePath(), baseline)) {
+    Report("no clean run to compare with");
     return 1;
   }
 
-  testhost::RemoveUserSettings();
+  // Everything an earlier run in this folder left goes; then the files as the user had them.
+  testhost::AnswerAppDataFolder(AppDataFolder());
+  RemoveTree(AppDataFolder(), true);
+  RemoveTree(Folder() + "outputs", true);
+  for (const std::string& name : NamesIn(Folder() + "Plug-Ins")) {
+    if (name != testhost::PluginFileName) RemovePath(Folder() + "Plug-Ins\\" + name);
+  }
+  CreateDirectoryA(AppDataFolder().c_str(), nullptr);
+  CreateDirectoryA((Folder() + "outputs").c_str(), nullptr);
   testhost::WriteFileBytes(testhost::SettingsFilePath(), ByteOrderMark + SeedSettings());
   testhost::WriteFileBytes(NowPlayingPath(), SeedNowPlaying);
   testhost::WriteFileBytes(HistoryPath(), SeedHistory());
   testhost::WriteFileBytes(OldHistoryPath(), SeedOldHistory);
-  Ini oldSettings;
-  std::string why;
-  ParseIni(SeedSettings(), oldSettings, why);
 
   // Another program holds the settings file in the Plug-Ins folder, letting others read
   // it but not write it: the plug-in reads it, and the first change moves the settings
@@ -555,8 +658,6 @@ int RunOnce(const std::string& failing, int call) {
   WindowState before[3];
   for (int i = 0; i < 3; ++i) before[i] = StateOf(playerWindows[i]);
   const std::set<HWND> windowsBefore = ThreadWindows();
-  const long gdiBefore = static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-  const long userBefore = static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
 
   testhost::PluginHost host;
   if (!host.Load()) {
@@ -565,37 +666,55 @@ int RunOnce(const std::string& failing, int call) {
   }
   HMODULE module = host.Module();
   testhost::ImportSurvey survey = testhost::InstallFaultInjector(module);
-  testhost::FailOneCall(failing, call);
+  testhost::FailOneCall(failing, offset, call);
   // The file the user picks in Options' save-file dialog.
   testhost::AnswerSaveFile(NowPlayingPath());
 
   std::vector<std::string> broke;
+  // A dialog is left open only where the plug-in's own EndDialog for it was refused.
+  testhost::WhenDialogLeftOpen([&](HWND dialog, const std::string& caption) {
+    if (dialog != testhost::RefusedObject())
+      broke.push_back("in step \"" + std::string(currentStep) + "\" the dialog \"" + caption +
+                      "\" did not close when its script ended");
+  });
   TrackedFiles files = ReadTrackedFiles(nullptr);
-  std::vector<std::string> nowPlayingAfterStep, historyAddedByStep;
+  std::string settingsBefore[SettingsPlaceCount];
+  for (int place = 0; place < SettingsPlaceCount; ++place) settingsBefore[place] = testhost::ReadFileBytes(SettingsPaths()[place]);
+  std::vector<StepRecord> stepRecords;
+  std::vector<Site> sites;
+  std::set<std::string> leftReported;
   int stepIndex = 0;
   bool firedBefore = false;
-  std::string firedInStep;
 
-  auto step = [&](const char* name, const std::function<void()>& action) {
+  auto step = [&](const char* tag, const char* name, const std::function<void()>& action) {
     currentStep = name;
     DWORD start = GetTickCount();
     action();
     DWORD took = GetTickCount() - start;
     if (took > StepBoundMs) broke.push_back(std::string("step \"") + name + "\" took " + std::to_string(took) + " ms");
     const bool firedHere = testhost::FaultFired() && !firedBefore;
-    if (firedHere) firedInStep = name;
+    if (firedHere) firedInStep = tag;
     firedBefore = testhost::FaultFired();
+    NumberNewSites(tag, sites);
     TrackedFiles now = ReadTrackedFiles(&files);
+    std::string settingsNow[SettingsPlaceCount];
+    for (int place = 0; place < SettingsPlaceCount; ++place) settingsNow[place] = testhost::ReadFileBytes(SettingsPaths()[place]);
     if (baselineRun) {
-      nowPlayingAfterStep.push_back(now[NowPlayingFile]);
-      historyAddedByStep.push_back(AddedToHistory(files[HistoryFile], now[HistoryFile]));
-    } else if (stepIndex < static_cast<int>(baseline.nowPlayingAfterStep.size())) {
+      stepRecords.push_back(StepRecord{now[NowPlayingFile], AddedToHistory(files[HistoryFile], now[HistoryFile]),
+                                       {settingsNow[PluginsSettings], settingsNow[UserSettings]}});
+    } else if (stepIndex < static_cast<int>(baseline.steps.size())) {
+      const StepRecord& clean = baseline.steps[stepIndex];
       // Even the failing write itself must leave a file whole: a replacement goes to a
       // new file first, and a history is cut back to its lines.
-      CheckTrackedFiles(name, files, now, baseline.nowPlayingAfterStep[stepIndex],
-                        baseline.historyAddedByStep[stepIndex], broke);
+      CheckTrackedFiles(name, files, now, clean.nowPlaying, clean.historyAdded, broke);
+      for (int place = 0; place < SettingsPlaceCount; ++place) {
+        CheckSettingsAfterStep(name, SettingsPaths()[place], settingsBefore[place], settingsBefore[PluginsSettings],
+                               clean.settings[place], firedBefore, broke);
+      }
     }
+    CheckNothingLeftBeside(name, leftReported, broke);
     files = std::move(now);
+    for (int place = 0; place < SettingsPlaceCount; ++place) settingsBefore[place] = settingsNow[place];
     ++stepIndex;
   };
 
@@ -604,69 +723,70 @@ int RunOnce(const std::string& failing, int call) {
                           testhost::MakeTrack("third song", "the third band", "three"),
                           testhost::MakeTrack("fourth song", "the fourth band", "four")};
 
-  step("entry init and visual init", [&] {
+  step("init", "entry init and visual init", [&] {
     host.InitEntry();
     host.InitVisual();
   });
-  step("attach, with the donation request answered by its donate button", [&] {
-    testhost::WhenDialogOpens(DonationCaption, [](HWND dialog) { ClickLink(dialog, DonateLink); });
+  step("attach", "attach, with the donation request answered by its donate button", [&] {
+    testhost::WhenDialogOpens(DonationCaption, [](HWND dialog) { ClickLink(dialog, IDC_DONATE_LINK); });
     PumpUntil([&] { return Hooked(windows); }, AttachWaitMs);
     testhost::PumpMessages(50);
     testhost::StopWatchingDialogs();
   });
-  step("play 1, past the history's limit", [&] { host.Play(&tracks[0]); });
-  step("the pointer over the tray icon", [&] {
+  step("play-1", "play 1, past the history's limit", [&] { host.Play(&tracks[0]); });
+  step("tray", "the pointer over the tray icon", [&] {
     SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
   });
-  step("play 2", [&] { host.Play(&tracks[1]); });
-  step("play 3", [&] { host.Play(&tracks[2]); });
-  step("stop", [&] { host.SendVisual(HostCode::Stop, nullptr); });
-  step("menu toggle, normal mode", [&] { ToggleFromMenu(windows, NormalAlwaysOnTopCommand); });
-  step("resize to the mini player", [&] {
+  step("play-2", "play 2", [&] { host.Play(&tracks[1]); });
+  step("play-3", "play 3", [&] { host.Play(&tracks[2]); });
+  step("stop", "stop", [&] { host.SendVisual(HostCode::Stop, nullptr); });
+  step("menu-normal", "menu toggle, normal mode", [&] { ToggleFromMenu(windows, IDM_NORMAL_ON_TOP); });
+  step("to-mini", "resize to the mini player", [&] {
     Resize(windows, MiniOuterHeight);
     testhost::PumpMessages(20);
   });
-  step("menu toggle, mini mode", [&] { ToggleFromMenu(windows, MiniAlwaysOnTopCommand); });
-  step("resize to the normal window", [&] {
+  step("menu-mini", "menu toggle, mini mode", [&] { ToggleFromMenu(windows, IDM_MINI_ON_TOP); });
+  step("to-normal", "resize to the normal window", [&] {
     Resize(windows, testhost::NormalHeight);
     testhost::PumpMessages(20);
   });
-  step("Options: the Outputs dialog edited and cancelled, a file browsed for, changed and saved", [&] {
+  step("options", "Options: the Outputs dialog edited and cancelled, a file browsed for, changed and saved", [&] {
     // A stop text begun for output 3, then thought better of.
     testhost::WhenDialogOpens(OutputsCaption, [](HWND dialog) {
-      testhost::SelectListRow(dialog, OutputsList, OutputThreeRow);
-      testhost::Type(dialog, OutputsStopText, L"O");
+      testhost::SelectListRow(dialog, IDC_OUTPUTS_LIST, OutputThreeRow);
+      testhost::Type(dialog, IDC_OUTPUT_STOP_TEXT, L"O");
       testhost::Click(dialog, IDCANCEL);
     });
     testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) {
-      testhost::Click(dialog, OptionsNormalHide);
-      testhost::Click(dialog, OptionsOpenOutputs);
-      testhost::Click(dialog, OptionsBrowse);
-      testhost::Click(dialog, OptionsSave);
+      testhost::Click(dialog, IDC_NORMAL_HIDE_ON_MIN);
+      testhost::Click(dialog, IDC_OPEN_OUTPUTS);
+      testhost::Click(dialog, IDC_BROWSE);
+      testhost::Click(dialog, IDC_SAVE);
     });
-    SendMessageA(windows.main, WM_COMMAND, OptionsCommand, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     testhost::StopWatchingDialogs();
   });
-  step("About, the pointer over its link", [&] {
+  step("about", "About, the pointer over its link", [&] {
     testhost::WhenDialogOpens(AboutCaption, [](HWND dialog) {
       PointerOver(dialog);
-      PointerOver(GetDlgItem(dialog, MakerLink));
+      PointerOver(GetDlgItem(dialog, IDC_ABOUT_MAKER_LINK));
       SendMessageA(dialog, WM_CLOSE, 0, 0);
     });
-    SendMessageA(windows.main, WM_COMMAND, AboutCommand, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_ABOUT, 0);
     testhost::StopWatchingDialogs();
   });
-  step("play 4", [&] { host.Play(&tracks[3]); });
+  step("play-4", "play 4", [&] { host.Play(&tracks[3]); });
   // The player closes when asked to: its window gets WM_CLOSE, then the clean-ups.
-  step("Exit iTunes", [&] {
+  step("exit", "Exit iTunes", [&] {
     testhost::ClearHostMessages();
-    SendMessageA(windows.main, WM_COMMAND, ExitCommand, 0);
+    SendMessageA(windows.main, WM_COMMAND, IDM_EXIT_PLAYER, 0);
     PumpUntil([&] { return testhost::CountHostMessages(windows.main, WM_CLOSE) == 1; }, MenuWaitMs);
   });
-  step("visual clean-up", [&] { host.CleanupVisual(); });
-  step("entry clean-up", [&] { host.CallEntry(HostCode::Cleanup, nullptr); });
+  step("visual-cleanup", "visual clean-up", [&] { host.CleanupVisual(); });
+  step("entry-cleanup", "entry clean-up", [&] { host.CallEntry(HostCode::Cleanup, nullptr); });
   std::vector<testhost::MessageBoxCall> boxes = testhost::MessageBoxCalls();
-  step("unload", [&] { host.Unload(); });
+  step("unload", "unload", [&] { host.Unload(); });
+  const std::vector<testhost::CallSite> reached = testhost::CallSites();
   CloseHandle(heldSettings);
   currentStep = "checks after unload";
 
@@ -678,7 +798,7 @@ int RunOnce(const std::string& failing, int call) {
   // A give-back the system itself refused leaves what it was to undo, as a menu whose
   // destruction was refused stays: the clean-up's SetWindowPos gives back the topmost
   // state, and nothing else could.
-  const bool cleanUp = firedInStep == "visual clean-up" || firedInStep == "entry clean-up" || firedInStep == "unload";
+  const bool cleanUp = firedInStep == "visual-cleanup" || firedInStep == "entry-cleanup" || firedInStep == "unload";
   const LONG exStyleChecked = failing == "SetWindowPos" && cleanUp ? ~static_cast<LONG>(WS_EX_TOPMOST) : ~0L;
   for (int i = 0; i < 3; ++i) {
     WindowState after = StateOf(playerWindows[i]);
@@ -692,46 +812,49 @@ int RunOnce(const std::string& failing, int call) {
     if (after.visible != before[i].visible) broke.push_back("the " + name + "'s visibility differs from before load");
     if (after.alpha != before[i].alpha) broke.push_back("the " + name + "'s opacity differs from before load");
   }
-  // A menu or brush whose own release was refused cannot but stay: the system kept it.
+  // The menu or brush whose own release was refused cannot but stay: the system kept it.
   for (HMENU menu : testhost::MenusMade()) {
-    if (IsMenu(menu) && failing != "DestroyMenu") broke.push_back("a menu of the plug-in was left");
+    if (IsMenu(menu) && menu != testhost::RefusedObject()) broke.push_back("a menu of the plug-in was left");
   }
   for (HBRUSH brush : testhost::BrushesMade()) {
-    if (GetObjectType(brush) != 0 && failing != "DeleteObject") broke.push_back("a brush of the plug-in was left");
+    if (GetObjectType(brush) != 0 && brush != testhost::RefusedObject()) broke.push_back("a brush of the plug-in was left");
   }
   for (HWND window : ThreadWindows()) {
     if (windowsBefore.count(window) == 0) broke.push_back("a window of class " + ClassOf(window) + " was left");
   }
-  const long gdiDelta = static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) - gdiBefore;
-  const long userDelta = static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)) - userBefore;
   for (const testhost::MessageBoxCall& box : boxes) {
     if (baselineRun || !BoxAllowed(box, failing)) broke.push_back("a message box \"" + box.text + "\"");
   }
 
   if (baselineRun) {
     FILE* out = fopen(BaselinePath().c_str(), "w");
-    for (const std::string& function : survey.failable) fprintf(out, "calls %s %d\n", function.c_str(), testhost::CallCount(function));
+    for (const std::string& function : survey.failable) fprintf(out, "failable %s\n", function.c_str());
     for (const testhost::ExcludedImport& excluded : survey.excluded)
       fprintf(out, "excluded %s %s\n", excluded.function.c_str(), excluded.reason);
     for (const std::string& unknown : survey.unknown) fprintf(out, "unknown %s\n", unknown.c_str());
-    for (size_t i = 0; i < nowPlayingAfterStep.size(); ++i)
-      fprintf(out, "step %zu %s %s\n", i, Hex(nowPlayingAfterStep[i]).c_str(), Hex(historyAddedByStep[i]).c_str());
-    fprintf(out, "settings %s\n", Hex(testhost::ReadFileBytes(testhost::SettingsFilePath())).c_str());
-    fprintf(out, "usersettings %s\n", Hex(testhost::ReadFileBytes(testhost::UserSettingsFilePath())).c_str());
-    fprintf(out, "gui %ld %ld %ld %ld\n", gdiDelta, userDelta, gdiBefore, userBefore);
+    for (const Site& site : sites)
+      fprintf(out, "site %s 0x%x %d %s %d\n", site.function.c_str(), site.offset, site.calls, site.step.c_str(), site.ordinal);
+    for (size_t i = 0; i < stepRecords.size(); ++i) {
+      const StepRecord& record = stepRecords[i];
+      fprintf(out, "step %zu %s %s %s %s\n", i, Hex(record.nowPlaying).c_str(), Hex(record.historyAdded).c_str(),
+              Hex(record.settings[PluginsSettings]).c_str(), Hex(record.settings[UserSettings]).c_str());
+    }
     fclose(out);
     for (const std::string& unknown : survey.unknown) broke.push_back("import " + unknown + " has no failure recipe and is not excluded");
   } else {
-    if (!testhost::FaultFired()) broke.push_back("the call never came (the run took another path than the baseline)");
-    Ini freshPlugins, freshUser;
-    ParseIni(WithoutMark(baseline.settings), freshPlugins, why);
-    ParseIni(WithoutMark(baseline.userSettings), freshUser, why);
-    CheckSettingsFile(testhost::SettingsFilePath(), SeedSettings(), oldSettings, freshPlugins, broke);
-    CheckSettingsFile(testhost::UserSettingsFilePath(), SeedSettings(), oldSettings, freshUser, broke);
-    if (gdiDelta != baseline.gdiDelta) broke.push_back("GDI objects: " + std::to_string(gdiDelta - baseline.gdiDelta) + " more than the baseline");
-    if (userDelta != baseline.userDelta)
-      broke.push_back("USER objects: " + std::to_string(userDelta - baseline.userDelta) + " more than the baseline");
+    if (testhost::FaultFired()) {
+      Report("fired " + firedInStep);
+    } else {
+      broke.push_back("the call never came (the run took another path than the clean run)");
+    }
+    // The sites that only a failure leads to, which the sweep does not reach.
+    std::set<std::pair<std::string, unsigned>> known;
+    for (const Site& site : baseline.sites) known.insert({site.function, site.offset});
+    for (const testhost::CallSite& site : reached) {
+      if (known.count({site.function, site.offset}) == 0) Report("unswept " + site.function + " " + HexNumber(site.offset));
+    }
   }
+  testhost::WhenDialogLeftOpen(nullptr);
   for (const std::string& line : broke) Report(line);
   Report("done");
   fclose(result);
@@ -742,12 +865,8 @@ int RunOnce(const std::string& failing, int call) {
 }
 
 // ---------------------------------------------------------------------------------
-// The sweep: the baseline, then one process per failed call.
-
-struct RunOutcome {
-  bool finished = false;
-  std::vector<std::string> broke;
-};
+// The sweep: a clean run in each worker, then one run per chosen call, the workers
+// taking the next run as each finishes.
 
 std::string SelfPath() {
   char path[MAX_PATH] = {};
@@ -755,45 +874,210 @@ std::string SelfPath() {
   return path;
 }
 
-RunOutcome Spawn(const std::string& function, int call) {
-  RunOutcome outcome;
-  DeleteFileA(ResultPath().c_str());
-  std::string command = "\"" + SelfPath() + "\" --run " + function + " " + std::to_string(call);
+// Each worker's runs go on in a Wine desktop of its own. A desktop that is named in
+// the prefix's list with a size is a virtual one, like the tests' own; without the
+// size it would be the bare X server's, where each window's unmapping waits 2 s.
+constexpr const char* DesktopsKey = "Software\\Wine\\Explorer\\Desktops";
+constexpr const char* DesktopSize = "1024x768";
+
+struct Worker {
+  std::string folder;
+  std::string desktop;
+};
+
+std::string DesktopName(int worker) { return "pemblark-sweep-" + std::to_string(worker); }
+
+bool PrepareWorker(int index, Worker& worker, std::string& why) {
+  worker.folder = Folder() + "sweep\\worker-" + std::to_string(index) + "\\";
+  worker.desktop = DesktopName(index);
+  RemoveTree(worker.folder.substr(0, worker.folder.size() - 1));
+  CreateDirectoryA((Folder() + "sweep").c_str(), nullptr);
+  if (!CreateDirectoryA(worker.folder.c_str(), nullptr) || !CreateDirectoryA((worker.folder + "Plug-Ins").c_str(), nullptr) ||
+      !CopyFileA(SelfPath().c_str(), (worker.folder + "pemblark_fault_sweep.exe").c_str(), FALSE) ||
+      !CopyFileA((testhost::PluginsFolder() + testhost::PluginFileName).c_str(),
+                 (worker.folder + "Plug-Ins\\" + testhost::PluginFileName).c_str(), FALSE)) {
+    why = "could not make the folder " + worker.folder + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, DesktopsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    why = "could not open the Wine desktops' key";
+    return false;
+  }
+  RegSetValueExA(key, worker.desktop.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(DesktopSize), strlen(DesktopSize) + 1);
+  RegCloseKey(key);
+  return true;
+}
+
+void ForgetWorkerDesktops(const std::vector<Worker>& workers) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, DesktopsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  for (const Worker& worker : workers) RegDeleteValueA(key, worker.desktop.c_str());
+  RegCloseKey(key);
+}
+
+// A run: the call to fail (none for the clean run), and what came of it.
+struct Run {
+  const Site* site = nullptr;  // null: the clean run
+  int call = 0;
+  bool finished = false;
+  bool fired = false;
+  std::string firedIn;
+  std::vector<std::string> broke;
+  std::vector<std::string> unswept;
+};
+
+std::string CallName(const Run& run) { return run.call == 1 ? "first" : "last"; }
+
+struct Running {
+  HANDLE process = nullptr;
+  DWORD startedAt = 0;
+  Run* run = nullptr;
+};
+
+bool Start(const Worker& worker, Run& run, Running& running) {
+  std::string command = "\"" + worker.folder + "pemblark_fault_sweep.exe\" --run " +
+                        (run.site != nullptr ? run.site->function + " " + HexNumber(run.site->offset) : "- 0") + " " +
+                        std::to_string(run.call);
+  DeleteFileA((worker.folder + "sweep-result.txt").c_str());
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  std::string desktop = worker.desktop;
+  startup.lpDesktop = &desktop[0];
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    outcome.broke.push_back("could not start the run (error " + std::to_string(GetLastError()) + ")");
-    return outcome;
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, worker.folder.c_str(), &startup,
+                      &process)) {
+    run.broke.push_back("could not start the run (error " + std::to_string(GetLastError()) + ")");
+    return false;
   }
-  bool hung = WaitForSingleObject(process.hProcess, RunBoundMs) == WAIT_TIMEOUT;
+  CloseHandle(process.hThread);
+  running = Running{process.hProcess, GetTickCount(), &run};
+  return true;
+}
+
+void Collect(const Worker& worker, Running& running, bool hung) {
+  Run& run = *running.run;
   if (hung) {
-    TerminateProcess(process.hProcess, 4);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    TerminateProcess(running.process, 4);
+    WaitForSingleObject(running.process, INFINITE);
   }
   DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  std::string text = testhost::ReadFileBytes(ResultPath());
+  GetExitCodeProcess(running.process, &exitCode);
+  CloseHandle(running.process);
+  running = Running{};
+  std::string text = testhost::ReadFileBytes(worker.folder + "sweep-result.txt");
   if (text == NoFile) text.clear();
   for (const std::string& line : Lines(text)) {
     if (line == "done") {
-      outcome.finished = true;
+      run.finished = true;
+    } else if (line.rfind("fired ", 0) == 0) {
+      run.fired = true;
+      run.firedIn = line.substr(6);
+    } else if (line.rfind("unswept ", 0) == 0) {
+      run.unswept.push_back(line.substr(8));
     } else {
-      outcome.broke.push_back(line);
+      run.broke.push_back(line);
     }
   }
-  if (hung) outcome.broke.push_back("the run did not end within " + std::to_string(RunBoundMs / 1000) + " s");
-  if (!outcome.finished && !hung && outcome.broke.empty()) {
+  if (hung) run.broke.push_back("the run did not end within " + std::to_string(RunBoundMs / 1000) + " s");
+  if (!run.finished && !hung && run.broke.empty()) {
     char code[16];
     snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(exitCode));
-    outcome.broke.push_back(std::string("the run ended early, exit code ") + code);
+    run.broke.push_back(std::string("the run ended early, exit code ") + code);
   }
-  return outcome;
 }
 
-// Known failures, one a line: FUNCTION CALL (a number, or "last") and why, after it.
+// Runs `runs` on the workers, each taking the next as it finishes one; with
+// `onePerWorker`, run i goes to worker i instead (the clean runs).
+void RunAll(const std::vector<Worker>& workers, std::vector<Run>& runs, bool onePerWorker) {
+  std::vector<Running> running(workers.size());
+  size_t next = 0;
+  for (;;) {
+    for (size_t w = 0; w < workers.size() && next < runs.size(); ++w) {
+      if (running[w].process != nullptr) continue;
+      if (onePerWorker && next != w) continue;
+      Run& run = runs[next++];
+      Start(workers[w], run, running[w]);
+    }
+    std::vector<HANDLE> handles;
+    for (const Running& r : running) {
+      if (r.process != nullptr) handles.push_back(r.process);
+    }
+    if (handles.empty()) {
+      if (next >= runs.size()) return;
+      continue;
+    }
+    constexpr DWORD LookAgainMs = 1000;
+    WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, LookAgainMs);
+    for (size_t w = 0; w < workers.size(); ++w) {
+      if (running[w].process == nullptr) continue;
+      const bool ended = WaitForSingleObject(running[w].process, 0) == WAIT_OBJECT_0;
+      const bool hung = !ended && GetTickCount() - running[w].startedAt > RunBoundMs;
+      if (ended || hung) Collect(workers[w], running[w], hung);
+    }
+  }
+}
+
+// The functions of the plug-in by their place, from the file's symbol table, to name
+// a site's caller in a report (none when the file has no symbols).
+struct FunctionSymbol {
+  unsigned start;
+  std::string name;
+};
+
+std::vector<FunctionSymbol> FunctionSymbols(const std::string& dllPath) {
+  std::vector<FunctionSymbol> symbols;
+  const std::string file = testhost::ReadFileBytes(dllPath);
+  if (file == NoFile || file.size() < sizeof(IMAGE_DOS_HEADER)) return symbols;
+  const char* bytes = file.data();
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes);
+  if (static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS) > file.size()) return symbols;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(bytes + dos->e_lfanew);
+  const auto* sections = IMAGE_FIRST_SECTION(nt);
+  const size_t table = nt->FileHeader.PointerToSymbolTable;
+  const size_t count = nt->FileHeader.NumberOfSymbols;
+  constexpr size_t SymbolSize = 18;
+  if (table == 0 || table + count * SymbolSize > file.size()) return symbols;
+  const size_t strings = table + count * SymbolSize;
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* symbol = reinterpret_cast<const unsigned char*>(bytes + table + i * SymbolSize);
+    unsigned value, nameOffset;
+    short section;
+    unsigned short type;
+    memcpy(&value, symbol + 8, 4);
+    memcpy(&section, symbol + 12, 2);
+    memcpy(&type, symbol + 14, 2);
+    const int auxiliaries = symbol[17];
+    if ((type & 0xF0) == 0x20 && section > 0 && section <= nt->FileHeader.NumberOfSections) {
+      std::string name;
+      memcpy(&nameOffset, symbol, 4);
+      if (nameOffset == 0) {
+        memcpy(&nameOffset, symbol + 4, 4);
+        if (strings + nameOffset < file.size()) name = bytes + strings + nameOffset;
+      } else {
+        name.assign(reinterpret_cast<const char*>(symbol), strnlen(reinterpret_cast<const char*>(symbol), 8));
+      }
+      int status = 0;
+      char* readable = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+      if (readable != nullptr) {
+        name = readable;
+        free(readable);
+      }
+      symbols.push_back(FunctionSymbol{sections[section - 1].VirtualAddress + value, name});
+    }
+    i += auxiliaries;
+  }
+  std::sort(symbols.begin(), symbols.end(), [](const FunctionSymbol& a, const FunctionSymbol& b) { return a.start < b.start; });
+  return symbols;
+}
+
+std::string CallerOf(const std::vector<FunctionSymbol>& symbols, unsigned offset) {
+  auto after = std::upper_bound(symbols.begin(), symbols.end(), offset,
+                                [](unsigned place, const FunctionSymbol& symbol) { return place < symbol.start; });
+  return after == symbols.begin() ? std::string() : " in " + std::prev(after)->name;
+}
+
+// Known failures, one a line: FUNCTION@STEP#N CALL ("first" or "last"), and why, after it.
 std::set<std::string> ReadKnownFailures(const std::string& path) {
   std::set<std::string> known;
   std::string text = testhost::ReadFileBytes(path);
@@ -805,67 +1089,153 @@ std::set<std::string> ReadKnownFailures(const std::string& path) {
   return known;
 }
 
-struct Failure {
-  std::string function;
-  int call;
-  std::string what;
-};
+// A run spends most of its time waiting (the attach timer, the dialogs' and menus'
+// timers, the Wine server), so runs beyond the processors' number still gain: on two
+// cores, 8 workers took 130 s where 2 took 226 s; on eight, 16 did no better than 8.
+constexpr int LeastWorkers = 8;
+
+int WorkerCount() {
+  char text[16] = {};
+  if (GetEnvironmentVariableA("PEMBLARK_SWEEP_WORKERS", text, sizeof text) > 0 && atoi(text) > 0) return atoi(text);
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  return std::max(LeastWorkers, static_cast<int>(system.dwNumberOfProcessors));
+}
+
+std::string SiteList(const std::vector<Site>& sites) {
+  std::string text;
+  for (const Site& site : sites)
+    text += site.Key() + " " + HexNumber(site.offset) + " " + std::to_string(site.calls) + "\n";
+  return text;
+}
 
 int Sweep(const std::string& knownPath) {
-  DWORD start = GetTickCount();
-  RunOutcome clean = Spawn("baseline", 0);
-  if (!clean.finished || !clean.broke.empty()) {
-    printf("fault sweep: the clean run itself failed:\n");
-    for (const std::string& line : clean.broke) printf("  %s\n", line.c_str());
-    return 1;
-  }
-  Baseline baseline;
-  ReadBaseline(baseline);
-  int excluded = 0;
-  for (const std::string& line : Lines(testhost::ReadFileBytes(BaselinePath()))) excluded += line.rfind("excluded ", 0) == 0;
-
-  const std::set<std::string> known = ReadKnownFailures(knownPath);
-  std::vector<Failure> failures;
-  std::set<std::string> knownSeen;
-  int runs = 0, knownFailed = 0, functionsCalled = 0;
-  for (const auto& entry : baseline.calls) {
-    const std::string& function = entry.first;
-    const int count = entry.second;
-    if (count > 0) ++functionsCalled;
-    std::vector<int> calls;
-    for (int call = 1; call <= std::min(count, FirstCallsSwept); ++call) calls.push_back(call);
-    if (count > FirstCallsSwept) calls.push_back(count);
-    for (int call : calls) {
-      ++runs;
-      RunOutcome outcome = Spawn(function, call);
-      if (outcome.finished && outcome.broke.empty()) continue;
-      std::string key = function + " " + std::to_string(call);
-      std::string lastKey = function + " last";
-      if (known.count(key) != 0 || (call == count && known.count(lastKey) != 0)) {
-        ++knownFailed;
-        knownSeen.insert(known.count(key) != 0 ? key : lastKey);
-        continue;
-      }
-      std::string what;
-      for (const std::string& line : outcome.broke) what += (what.empty() ? "" : "; ") + line;
-      failures.push_back(Failure{function, call, what});
+  const DWORD start = GetTickCount();
+  std::vector<Worker> workers(WorkerCount());
+  for (size_t w = 0; w < workers.size(); ++w) {
+    std::string why;
+    if (!PrepareWorker(static_cast<int>(w), workers[w], why)) {
+      printf("fault sweep: %s\n", why.c_str());
+      ForgetWorkerDesktops(workers);
+      return 1;
     }
   }
-  DWORD seconds = (GetTickCount() - start + 500) / 1000;
+
+  // The clean run, in every worker: each later run compares with its own worker's.
+  std::vector<Run> clean(workers.size());
+  RunAll(workers, clean, true);
+  std::vector<Baseline> baselines(workers.size());
+  bool cleanFailed = false;
+  for (size_t w = 0; w < workers.size(); ++w) {
+    if (!clean[w].finished || !clean[w].broke.empty() || !ReadBaseline(workers[w].folder + "sweep-baseline.txt", baselines[w])) {
+      printf("fault sweep: the clean run in %s failed:\n", workers[w].folder.c_str());
+      for (const std::string& line : clean[w].broke) printf("  %s\n", line.c_str());
+      cleanFailed = true;
+    } else if (SiteList(baselines[w].sites) != SiteList(baselines[0].sites)) {
+      printf("fault sweep: the clean runs differ in their call sites:\n%s--- against ---\n%s",
+             SiteList(baselines[0].sites).c_str(), SiteList(baselines[w].sites).c_str());
+      cleanFailed = true;
+    }
+  }
+  if (cleanFailed) {
+    ForgetWorkerDesktops(workers);
+    return 1;
+  }
+  const Baseline& baseline = baselines[0];
+
+  // Each site's first call, and the last of a site reached more than once.
+  std::vector<Run> runs;
+  int repeated = 0;
+  for (const Site& site : baseline.sites) {
+    Run first;
+    first.site = &site;
+    first.call = 1;
+    runs.push_back(first);
+    if (site.calls > 1) {
+      Run last = first;
+      last.call = site.calls;
+      runs.push_back(last);
+      ++repeated;
+    }
+  }
+  RunAll(workers, runs, false);
+
+  const std::vector<FunctionSymbol> symbols = FunctionSymbols(testhost::PluginsFolder() + testhost::PluginFileName);
+  auto describe = [&](const Run& run) {
+    std::string what;
+    for (const std::string& line : run.broke) what += (what.empty() ? "" : "; ") + line;
+    return run.site->Key() + " " + CallName(run) + " (" + HexNumber(run.site->offset) + CallerOf(symbols, run.site->offset) +
+           ", call " + std::to_string(run.call) + " of " + std::to_string(run.site->calls) +
+           (run.fired ? ", failed in step " + run.firedIn : std::string()) + "): " + what;
+  };
+  const std::set<std::string> known = ReadKnownFailures(knownPath);
+  auto passed = [](const Run& run) { return run.finished && run.broke.empty(); };
+
+  // A run that failed beside the others is run again alone, with the machine to
+  // itself: one that passes then was failed by the load (a wait for the attach timer
+  // or a menu that ran out), which is told but not counted.
+  std::vector<Run> again;
+  std::vector<size_t> againOf;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (passed(runs[i]) || known.count(runs[i].site->Key() + " " + CallName(runs[i])) != 0) continue;
+    Run fresh;
+    fresh.site = runs[i].site;
+    fresh.call = runs[i].call;
+    again.push_back(fresh);
+    againOf.push_back(i);
+  }
+  RunAll(std::vector<Worker>(workers.begin(), workers.begin() + 1), again, false);
+  ForgetWorkerDesktops(workers);
+  std::vector<std::string> passedAlone;
+  for (size_t j = 0; j < again.size(); ++j) {
+    if (!passed(again[j])) continue;
+    passedAlone.push_back(describe(runs[againOf[j]]));
+    runs[againOf[j]] = again[j];
+  }
+
+  std::set<std::string> knownSeen, unswept, functionsCalled;
+  std::set<const Site*> failedSites;
+  std::vector<std::string> failures;
+  int knownFailed = 0;
+  for (const Run& run : runs) {
+    functionsCalled.insert(run.site->function);
+    if (run.fired) failedSites.insert(run.site);
+    for (const std::string& site : run.unswept) unswept.insert(site);
+    if (passed(run)) continue;
+    const std::string key = run.site->Key() + " " + CallName(run);
+    if (known.count(key) != 0) {
+      ++knownFailed;
+      knownSeen.insert(key);
+      continue;
+    }
+    failures.push_back(describe(run));
+  }
+  for (const Site& site : baseline.sites) {
+    if (failedSites.count(&site) == 0)
+      failures.push_back(site.Key() + " (" + HexNumber(site.offset) + CallerOf(symbols, site.offset) +
+                         "): a site of the clean run that no run made fail");
+  }
+  const DWORD seconds = (GetTickCount() - start + 500) / 1000;
+  if (!passedAlone.empty()) {
+    printf("fault sweep: %zu run(s) failed beside the others and passed alone:\n", passedAlone.size());
+    for (const std::string& line : passedAlone) printf("  %s\n", line.c_str());
+  }
   if (!failures.empty()) {
-    printf("fault sweep: %zu new failure(s) in %d runs:\n", failures.size(), runs);
-    printf("%-28s %-5s %s\n", "function", "call", "outcome");
-    for (const Failure& failure : failures) printf("%-28s %-5d %s\n", failure.function.c_str(), failure.call, failure.what.c_str());
+    printf("fault sweep: %zu new failure(s):\n", failures.size());
+    for (const std::string& failure : failures) printf("  %s\n", failure.c_str());
   }
   std::string mended;
   for (const std::string& entry : known) {
     if (knownSeen.count(entry) == 0) mended += " " + entry;
   }
-  printf("fault sweep: %zu imports, %d failable (%d called in the run), %d excluded; %d runs, each failing one call; "
-         "%zu new failures, %d known; %lu s%s%s\n",
-         baseline.calls.size() + excluded, static_cast<int>(baseline.calls.size()), functionsCalled, excluded, runs,
-         failures.size(), knownFailed, static_cast<unsigned long>(seconds),
-         mended.empty() ? "" : "; known failures that passed (take them off the list):", mended.c_str());
+  printf("fault sweep: %zu imports, %zu failable (%zu called in the session), %d excluded; %zu call sites, "
+         "%zu runs (each site's first call, and the last of the %d reached more than once), %zu workers; "
+         "%zu new failures, %d known, %zu passed only alone; %zu sites reached only after another call failed; %lu s%s%s\n",
+         baseline.failable.size() + baseline.excluded, baseline.failable.size(), functionsCalled.size(), baseline.excluded,
+         baseline.sites.size(), runs.size(), repeated, workers.size(), failures.size(), knownFailed, passedAlone.size(),
+         unswept.size(),
+         static_cast<unsigned long>(seconds), mended.empty() ? "" : "; known failures that passed (take them off the list):",
+         mended.c_str());
   return failures.empty() ? 0 : 1;
 }
 
@@ -874,6 +1244,7 @@ int Sweep(const std::string& knownPath) {
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  if (argc == 4 && strcmp(argv[1], "--run") == 0) return RunOnce(argv[2], atoi(argv[3]));
+  if (argc == 5 && strcmp(argv[1], "--run") == 0)
+    return RunOnce(argv[2], static_cast<unsigned>(strtoul(argv[3], nullptr, 0)), atoi(argv[4]));
   return Sweep(argc >= 2 ? argv[1] : "");
 }

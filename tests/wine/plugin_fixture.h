@@ -27,25 +27,11 @@ constexpr const char* OptionsCaption = "iTunes Pemblark Options";
 constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
 constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
 
-// Runs the message loop until `done` holds or the time is up; returns `done()`.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start >= milliseconds) return done();
-    testhost::PumpMessages(20);
-  }
-  return true;
-}
+using testhost::PumpUntil;
 
 using testhost::HasPlayersOwnProcedure;
 
-// The window's opacity, or -1 when it has none (not layered, or no alpha set).
-inline int AlphaOf(HWND window) {
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags)) return -1;
-  return (flags & LWA_ALPHA) ? alpha : -1;
-}
+using testhost::AlphaOf;
 
 class PluginTest : public ::testing::Test {
  protected:
