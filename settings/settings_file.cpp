@@ -141,6 +141,21 @@ void DropByteOrderMark(const char* path) {
   if (DropMarkThroughNewFile(path) == MarkDrop::NoNewFile) DropMarkInPlace(path);
 }
 
+// Whether the file can take a change: it starts without the mark, or is not there yet.
+// A change written behind the mark would be lost on Windows (the section on the first
+// line is no section there, so the change starts a second one, which the first hides
+// once the mark is gone), so a file whose start cannot be read takes none either.
+bool StartsWithoutMark(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+  char start[Utf8ByteOrderMarkLength];
+  DWORD read = 0;
+  const bool readable = ReadFile(file, start, sizeof start, &read, nullptr) != FALSE;
+  CloseHandle(file);
+  return readable && (read < sizeof start || memcmp(start, Utf8ByteOrderMark, sizeof start) != 0);
+}
+
 enum class ProfileWrite { Written, Refused, NoCopy };
 
 // The change is made in a copy beside the file, which then takes its place.
@@ -170,6 +185,12 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
       break;
   }
   return WritePrivateProfileStringA(section, key, value, path) != FALSE;
+}
+
+// The mark goes first; a change is written only where it is gone.
+void WriteWithoutMark(const char* section, const char* key, const char* value, const char* path) {
+  DropByteOrderMark(path);
+  if (StartsWithoutMark(path)) WriteProfileString(section, key, value, path);
 }
 
 // Joins the parts into `path`; false, with `path` empty, when they do not fit.
@@ -224,8 +245,7 @@ void WriteToUserFile(const char* section, const char* key, const char* value) {
       return;
     }
   }
-  DropByteOrderMark(UserSettingsPath);
-  WriteProfileString(section, key, value, UserSettingsPath);
+  WriteWithoutMark(section, key, value, UserSettingsPath);
   if (IsFile(UserSettingsPath)) CopyTextBounded(SettingsPath, sizeof SettingsPath, UserSettingsPath);
 }
 
@@ -321,8 +341,7 @@ void WriteSetting(const char* section, const char* key, const char* value) {
   if (SettingsPath[0] == '\0') return;
   switch (SettingsWritePlace) {
     case WritePlace::PluginsFolder:
-      DropByteOrderMark(PluginsSettingsPath);
-      WriteProfileString(section, key, value, PluginsSettingsPath);
+      WriteWithoutMark(section, key, value, PluginsSettingsPath);
       return;
     case WritePlace::PluginsFolderIfWritable:
       if (WriteProfileString(section, key, value, PluginsSettingsPath)) {
