@@ -10,6 +10,10 @@ add_library(pemblark_core_native STATIC
   nowplaying/output_bytes.cpp
   nowplaying/output_template.cpp
   nowplaying/track_text.cpp
+  overlay/http_request.cpp
+  overlay/http_response.cpp
+  overlay/now_state.cpp
+  overlay/overlay_page.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_model.cpp
@@ -21,6 +25,10 @@ target_link_libraries(pemblark_core_native PUBLIC pemblark_core)
 
 add_executable(pemblark_native_tests
   tests/native/host_codes_test.cpp
+  tests/native/http_request_test.cpp
+  tests/native/http_response_test.cpp
+  tests/native/now_state_test.cpp
+  tests/native/overlay_page_test.cpp
   tests/native/output_bytes_test.cpp
   tests/native/output_template_test.cpp
   tests/native/track_text_test.cpp
@@ -33,6 +41,16 @@ target_compile_options(pemblark_native_tests PRIVATE ${PEMBLARK_SANITIZERS})
 target_link_options(pemblark_native_tests PRIVATE ${PEMBLARK_SANITIZERS})
 target_link_libraries(pemblark_native_tests PRIVATE pemblark_core_native GTest::gtest_main)
 gtest_discover_tests(pemblark_native_tests)
+
+# The overlay page's script under Node, against a stand-in for the browser.
+add_executable(pemblark_overlay_page_print tests/native/overlay_page_print.cpp)
+pemblark_strict(pemblark_overlay_page_print)
+target_link_libraries(pemblark_overlay_page_print PRIVATE pemblark_core_native)
+target_link_options(pemblark_overlay_page_print PRIVATE ${PEMBLARK_SANITIZERS})
+find_program(PEMBLARK_NODE NAMES node nodejs REQUIRED)
+add_test(NAME overlay_page_script
+         COMMAND ${PEMBLARK_NODE} ${CMAKE_SOURCE_DIR}/tests/native/overlay_page_script_test.js
+                 $<TARGET_FILE:pemblark_overlay_page_print>)
 
 set(PEMBLARK_PRODUCT_DLL "${CMAKE_SOURCE_DIR}/build/product/iTunes_Pemblark.dll"
     CACHE FILEPATH "The 32-bit DLL that the file check inspects")
@@ -48,9 +66,10 @@ add_test(NAME version_in_one_place
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/version_check.py ${CMAKE_SOURCE_DIR}
                  ${PEMBLARK_PRODUCT_DIR}/${PEMBLARK_SETUP_NAME})
 
-# The text passes, the now-playing file's template and the outputs' bytes under libFuzzer (clang), with
-# AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each is part of the
-# tests, over the seeds kept in tests/fuzz/corpus/<name>.
+# The text passes, the now-playing file's template, the outputs' bytes and the overlay's
+# requests and state under libFuzzer (clang), with AddressSanitizer and
+# UndefinedBehaviorSanitizer; a short run of each is part of the tests, over the seeds
+# kept in tests/fuzz/corpus/<name>.
 find_program(PEMBLARK_CLANGXX NAMES clang++ clang++-14 REQUIRED)
 set(PEMBLARK_FUZZ_SECONDS 20 CACHE STRING "How long the test run fuzzes each target")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
@@ -67,6 +86,9 @@ function(pemblark_fuzz_target name)
     DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/nowplaying/track_text.h ${CMAKE_SOURCE_DIR}/nowplaying/output_template.h
             ${CMAKE_SOURCE_DIR}/nowplaying/output_bytes.h ${CMAKE_SOURCE_DIR}/platform/ansi_code_page.h
             ${CMAKE_SOURCE_DIR}/settings/settings_model.h ${CMAKE_SOURCE_DIR}/tests/native/windows1252.h
+            ${CMAKE_SOURCE_DIR}/overlay/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
+            ${CMAKE_SOURCE_DIR}/overlay/http_response.h ${CMAKE_SOURCE_DIR}/overlay/now_state.h
+            ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h
     COMMENT "Building the fuzz target ${name}")
   add_custom_target(${name}_fuzz_target ALL DEPENDS ${fuzzer})
   add_test(NAME ${name}_fuzz
@@ -78,6 +100,8 @@ pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/o
                      settings/settings_model.cpp)
 pemblark_fuzz_target(output_bytes nowplaying/output_template.cpp nowplaying/output_bytes.cpp
                      settings/settings_model.cpp)
+pemblark_fuzz_target(overlay overlay/http_request.cpp overlay/http_response.cpp overlay/now_state.cpp
+                     overlay/overlay_page.cpp)
 
 # The text passes against copying the same bytes (Google Benchmark), optimised and
 # without sanitizers; run by scripts/bench.sh, not by the tests.

@@ -11,7 +11,7 @@ packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 fonts-wine fonts-liberation xvfb xauth
-  python3 python3-pefile python3-pil fonts-dejavu-core e2fsprogs nsis
+  python3 python3-pefile python3-pil fonts-dejavu-core e2fsprogs nsis nodejs
   debootstrap qemu-system-x86
 )
 

@@ -1,0 +1,109 @@
+#include "overlay/now_state.h"
+
+#include <string.h>
+
+namespace {
+
+static_assert(OverlayUtf8TextLimit + 1 <= ConvertibleTextLimit, "a text converts whole");
+
+constexpr char ReplacementCharacter[] = "\xEF\xBF\xBD";
+
+// The UTF-8 bytes as a JSON string's content: quote and backslash escaped, the
+// control characters in their short form or as \u00XX.
+void PutEscaped(ByteWriter& writer, const char* utf8, size_t length) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    switch (c) {
+      case '"': PutText(writer, "\\\""); break;
+      case '\\': PutText(writer, "\\\\"); break;
+      case '\b': PutText(writer, "\\b"); break;
+      case '\f': PutText(writer, "\\f"); break;
+      case '\n': PutText(writer, "\\n"); break;
+      case '\r': PutText(writer, "\\r"); break;
+      case '\t': PutText(writer, "\\t"); break;
+      default:
+        if (c < 0x20) {
+          const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+          PutBytes(writer, escaped, sizeof escaped);
+        } else {
+          PutByte(writer, static_cast<char>(c));
+        }
+    }
+  }
+}
+
+// The ANSI text in UTF-8, in the builder's buffer; its ASCII alone, and U+FFFD for
+// the rest, should it not convert.
+size_t ToUtf8(NowStateBuilder& builder, const char* ansi, const AnsiCodePageOps& codePage) {
+  const size_t length = strnlen(ansi, OverlayAnsiTextLimit);
+  size_t written = 0;
+  if (codePage.toUtf8(ansi, length, builder.utf8, sizeof builder.utf8, &written)) return written;
+  ByteWriter writer = StartWriting(builder.utf8, sizeof builder.utf8);
+  for (size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(ansi[i]) < 0x80) {
+      PutByte(writer, ansi[i]);
+    } else {
+      PutText(writer, ReplacementCharacter);
+    }
+  }
+  return writer.used;
+}
+
+void PutTextField(ByteWriter& writer, NowStateBuilder& builder, const char* name, const char* ansi, bool playing,
+                  const AnsiCodePageOps& codePage) {
+  PutByte(writer, '"');
+  PutText(writer, name);
+  PutText(writer, "\":\"");
+  if (playing) PutEscaped(writer, builder.utf8, ToUtf8(builder, ansi, codePage));
+  PutByte(writer, '"');
+}
+
+void PutTexts(ByteWriter& writer, NowStateBuilder& builder, const OverlayTexts& texts, bool playing,
+              const AnsiCodePageOps& codePage) {
+  PutTextField(writer, builder, "title", texts.title, playing, codePage);
+  PutByte(writer, ',');
+  PutTextField(writer, builder, "artist", texts.artist, playing, codePage);
+  PutByte(writer, ',');
+  PutTextField(writer, builder, "album", texts.album, playing, codePage);
+}
+
+void PutMoment(ByteWriter& writer, const UtcTime& time) {
+  PutByte(writer, '"');
+  PutDecimal(writer, time.year % 10000u, 4);
+  PutByte(writer, '-');
+  PutDecimal(writer, time.month % 100u, 2);
+  PutByte(writer, '-');
+  PutDecimal(writer, time.day % 100u, 2);
+  PutByte(writer, 'T');
+  PutDecimal(writer, time.hour % 100u, 2);
+  PutByte(writer, ':');
+  PutDecimal(writer, time.minute % 100u, 2);
+  PutByte(writer, ':');
+  PutDecimal(writer, time.second % 100u, 2);
+  PutText(writer, "Z\"");
+}
+
+}  // namespace
+
+NowStateBytes BuildNowState(NowStateBuilder& builder, const OverlayState& state, const AnsiCodePageOps& codePage) {
+  ByteWriter writer = StartWriting(builder.event, sizeof builder.event);
+  PutText(writer, TrackEventStart);
+  const size_t jsonStart = writer.used;
+  PutText(writer, state.playing ? "{\"version\":1,\"state\":\"playing\"," : "{\"version\":1,\"state\":\"stopped\",");
+  PutTexts(writer, builder, state.cleaned, state.playing, codePage);
+  PutText(writer, ",\"raw\":{");
+  PutTexts(writer, builder, state.raw, state.playing, codePage);
+  PutText(writer, "},\"started\":");
+  if (state.playing) {
+    PutMoment(writer, state.started);
+  } else {
+    PutText(writer, "null");
+  }
+  PutText(writer, ",\"sequence\":");
+  PutDecimal(writer, state.sequence);
+  PutByte(writer, '}');
+  const size_t jsonEnd = writer.used;
+  PutText(writer, TrackEventEnd);
+  return {{builder.event + jsonStart, jsonEnd - jsonStart}, {builder.event, writer.used}};
+}

@@ -1,0 +1,153 @@
+#include "overlay/overlay_page.h"
+
+namespace {
+
+// The script gives up on nothing: the browser's EventSource connects again by itself
+// after a lost connection, but closes for good on some failures (a refusal, a server
+// that is not there yet for some browsers); then the page makes a new one. Texts go
+// in as text, never as HTML.
+constexpr char Template[] = R"(<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width">
+<title>Now playing</title>
+<style>
+html, body { margin: 0; background: transparent; }
+body {
+  padding: 12px 16px;
+  color: #fff;
+  font: 600 32px/1.3 "Segoe UI", system-ui, sans-serif;
+  text-shadow: 0 0 3px #000, 0 1px 4px #000, 0 0 10px rgba(0, 0, 0, .6);
+}
+#track { transition: opacity .4s ease; }
+#track > div { white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+#artist { font-size: .8em; font-weight: 400; }
+#album { font-size: .65em; font-weight: 400; }
+#track.fading, body.stopped #track { opacity: 0; }
+[hidden] { display: none !important; }
+</style>
+</head>
+<body class="stopped">
+<div id="track"><div id="title"></div><div id="artist"></div><div id="album"></div></div>
+<script>
+"use strict";
+(function () {
+  var settings = /*settings*/;
+  var track = document.getElementById("track");
+  var lines = {};
+  ["title", "artist", "album"].forEach(function (name) {
+    lines[name] = document.getElementById(name);
+    lines[name].hidden = true;
+  });
+  settings.fields.forEach(function (name) {
+    lines[name].hidden = false;
+    track.appendChild(lines[name]);
+  });
+  var shown = null;
+  var fade = 0;
+  function setClass(name) { document.body.className = name; }
+  function fill(state) {
+    settings.fields.forEach(function (name) { lines[name].textContent = state[name]; });
+  }
+  function show(state) {
+    if (shown !== null && shown.sequence === state.sequence) return;
+    var wasPlaying = shown !== null && shown.state === "playing";
+    shown = state;
+    clearTimeout(fade);
+    if (state.state !== "playing") {
+      track.classList.remove("fading");
+      setClass("stopped");
+    } else if (!wasPlaying) {
+      track.classList.remove("fading");
+      fill(state);
+      setClass("playing");
+    } else {
+      track.classList.add("fading");
+      fade = setTimeout(function () {
+        fill(shown);
+        track.classList.remove("fading");
+      }, 400);
+    }
+  }
+  function away() {
+    shown = null;
+    setClass("stopped");
+  }
+  function connect() {
+    var source = new EventSource(settings.server + "/events");
+    source.addEventListener("track", function (event) {
+      try { show(JSON.parse(event.data)); } catch (error) { }
+    });
+    source.onerror = function () {
+      away();
+      if (source.readyState === EventSource.CLOSED) setTimeout(connect, 2000);
+    };
+  }
+  connect();
+})();
+</script>
+</body>
+</html>
+)";
+
+constexpr const char* Marker = OverlayPageSettingsMarker;
+constexpr size_t MarkerLength = sizeof OverlayPageSettingsMarker - 1;
+
+constexpr size_t MarkerCount(const char* text, size_t length) {
+  size_t count = 0;
+  for (size_t i = 0; i + MarkerLength <= length; ++i) {
+    size_t same = 0;
+    while (same < MarkerLength && text[i + same] == Marker[same]) ++same;
+    if (same == MarkerLength) ++count;
+  }
+  return count;
+}
+
+constexpr size_t MarkerOffset(const char* text, size_t length) {
+  for (size_t i = 0; i + MarkerLength <= length; ++i) {
+    size_t same = 0;
+    while (same < MarkerLength && text[i + same] == Marker[same]) ++same;
+    if (same == MarkerLength) return i;
+  }
+  return length;
+}
+
+constexpr size_t TemplateLength = sizeof Template - 1;
+constexpr size_t SettingsOffset = MarkerOffset(Template, TemplateLength);
+constexpr char LongestSettings[] = R"({"server":"http://127.0.0.1:65535","fields":["artist","title","album"]})";
+
+static_assert(MarkerCount(Template, TemplateLength) == 1, "the page has one place for its settings");
+static_assert(TemplateLength - MarkerLength + sizeof LongestSettings - 1 <= OverlayPageLimit,
+              "the page with its settings at their longest fits its buffer");
+
+const char* FieldName(OverlayField field) {
+  switch (field) {
+    case OverlayField::Title: return "title";
+    case OverlayField::Artist: return "artist";
+    case OverlayField::Album: break;
+  }
+  return "album";
+}
+
+}  // namespace
+
+OverlayBytes BuildOverlayPage(OverlayPageBuilder& builder, uint16_t serverPort, const OverlayFields& fields) {
+  ByteWriter writer = StartWriting(builder.page, sizeof builder.page);
+  PutBytes(writer, Template, SettingsOffset);
+  PutText(writer, "{\"server\":\"");
+  if (serverPort != 0) {
+    PutText(writer, "http://127.0.0.1:");
+    PutDecimal(writer, serverPort);
+  }
+  PutText(writer, "\",\"fields\":[");
+  for (size_t i = 0; i < fields.count && i < OverlayFieldCount; ++i) {
+    if (i > 0) PutByte(writer, ',');
+    PutByte(writer, '"');
+    PutText(writer, FieldName(fields.order[i]));
+    PutByte(writer, '"');
+  }
+  PutText(writer, "]}");
+  PutBytes(writer, Template + SettingsOffset + MarkerLength, TemplateLength - SettingsOffset - MarkerLength);
+  return {builder.page, writer.used};
+}

@@ -1,0 +1,205 @@
+// Fuzz target for the overlay server's reading of requests and for the state's JSON,
+// with code page 1252 as the ANSI code page.
+// Input: two bytes of the port (big-endian), one byte of choices (the size of the
+// pieces the request is fed in, whether the state is playing), then the bytes of a
+// request. The same bytes, cut at their zero bytes, are also the six texts of a state.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "overlay/http_request.h"
+#include "overlay/http_response.h"
+#include "overlay/now_state.h"
+#include "overlay/overlay_page.h"
+#include "tests/native/windows1252.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) abort();
+}
+
+bool SameDecision(const RequestDecision& a, const RequestDecision& b) {
+  if (a.outcome != b.outcome || a.status != b.status || a.head != b.head) return false;
+  if (a.outcome == RequestOutcome::Serve || a.outcome == RequestOutcome::Preflight) {
+    if (a.route != b.route || a.privateNetwork != b.privateNetwork) return false;
+    if (a.fields.count != b.fields.count) return false;
+    for (size_t i = 0; i < a.fields.count; ++i) {
+      if (a.fields.order[i] != b.fields.order[i]) return false;
+    }
+  }
+  return true;
+}
+
+bool EndsWith(OverlayBytes bytes, const char* end) {
+  const size_t length = strlen(end);
+  return bytes.length >= length && memcmp(bytes.bytes + bytes.length - length, end, length) == 0;
+}
+
+void CheckRequest(const char* bytes, size_t size, uint16_t port, size_t piece) {
+  static HttpRequestParser whole;
+  static HttpRequestParser pieces;
+  StartRequest(whole, port);
+  const RequestDecision decided = FeedRequest(whole, bytes, size);
+  StartRequest(pieces, port);
+  RequestDecision inPieces = FeedRequest(pieces, bytes, 0);
+  for (size_t at = 0; at < size; at += piece) {
+    inPieces = FeedRequest(pieces, bytes + at, size - at < piece ? size - at : piece);
+  }
+  Require(SameDecision(decided, inPieces));
+  // A head that cannot end within the bound is refused, never waited for.
+  if (size > RequestHeadLimit) Require(decided.outcome != RequestOutcome::NeedMore);
+
+  static char response[ResponseLimit];
+  switch (decided.outcome) {
+    case RequestOutcome::NeedMore: break;
+    case RequestOutcome::Serve: {
+      Require(decided.status == 200);
+      Require(decided.fields.count >= 1 && decided.fields.count <= OverlayFieldCount);
+      for (size_t i = 0; i < decided.fields.count; ++i) {
+        for (size_t j = 0; j < i; ++j) Require(decided.fields.order[i] != decided.fields.order[j]);
+      }
+      Require(EndsWith(BuildServedHead(response, decided.route, decided.head, size), "\r\n\r\n"));
+      break;
+    }
+    case RequestOutcome::Preflight:
+      Require(decided.status == 204 && decided.route != OverlayRoute::Page);
+      Require(EndsWith(BuildPreflightResponse(response, decided.privateNetwork), "\r\n\r\n"));
+      break;
+    case RequestOutcome::Refuse: {
+      const int status = decided.status;
+      Require(status == 400 || status == 404 || status == 405 || status == 421 || status == 431);
+      const OverlayBytes refusal = BuildRefusal(response, status, decided.reason, decided.head);
+      Require(EndsWith(refusal, decided.head ? "\r\n\r\n" : ".\n"));
+      break;
+    }
+  }
+}
+
+int HexValue(char c) { return c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1); }
+
+// The JSON string whose content begins at `at`, unescaped into `destination`; where
+// it ends (its closing quote) in `close`. Aborts on an escape JSON does not have, and
+// on a raw control character.
+size_t Unescape(const char* at, const char* end, char* destination, const char** close) {
+  static const char shortForms[] = "\"\\/bfnrt";
+  static const char meanings[] = "\"\\/\b\f\n\r\t";
+  size_t used = 0;
+  while (at < end && *at != '"') {
+    Require(static_cast<unsigned char>(*at) >= 0x20);
+    if (*at != '\\') {
+      destination[used++] = *at++;
+      continue;
+    }
+    Require(end - at >= 2);
+    if (at[1] == 'u') {
+      // Only the control characters go as \u00XX.
+      Require(end - at >= 6 && at[2] == '0' && at[3] == '0' && (at[4] == '0' || at[4] == '1') && HexValue(at[5]) >= 0);
+      destination[used++] = static_cast<char>(HexValue(at[4]) * 16 + HexValue(at[5]));
+      at += 6;
+    } else {
+      const char* found = at[1] == '\0' ? nullptr : strchr(shortForms, at[1]);
+      Require(found != nullptr);
+      destination[used++] = meanings[found - shortForms];
+      at += 2;
+    }
+  }
+  Require(at < end);
+  *close = at;
+  return used;
+}
+
+bool IsWholeUtf8(const char* bytes, size_t length) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < length;) {
+    uint32_t point = 0;
+    size_t sequence = 0;
+    if (!DecodeUtf8(at + i, length - i, &point, &sequence)) return false;
+    i += sequence;
+  }
+  return true;
+}
+
+// Takes the next zero-terminated piece of the input into `destination` (at most
+// `limit` bytes and its terminator).
+void TakeText(const char*& at, size_t& left, char* destination, size_t limit) {
+  const size_t length = strnlen(at, left < limit ? left : limit);
+  memcpy(destination, at, length);
+  destination[length] = '\0';
+  const size_t taken = length < left ? length + 1 : length;
+  at += taken;
+  left -= taken;
+}
+
+// What a text of the state must read as, unescaped: its bytes (cut to the bound) in
+// UTF-8, or, when they do not convert, the ASCII among them and U+FFFD for the rest.
+size_t ExpectedUtf8(const char* ansi, char* destination, size_t size) {
+  const size_t length = strnlen(ansi, OverlayAnsiTextLimit);
+  size_t written = 0;
+  if (Windows1252ToUtf8(ansi, length, destination, size, &written)) return written;
+  written = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(ansi[i]) < 0x80) {
+      destination[written++] = ansi[i];
+    } else {
+      memcpy(destination + written, "\xEF\xBF\xBD", 3);
+      written += 3;
+    }
+  }
+  return written;
+}
+
+void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence) {
+  static char texts[6][OverlayAnsiTextLimit + 40];
+  const char* at = bytes;
+  size_t left = size;
+  for (auto& text : texts) TakeText(at, left, text, sizeof text - 1);
+  const OverlayState state = {
+      playing, {texts[0], texts[1], texts[2]}, {texts[3], texts[4], texts[5]}, {2026, 12, 17, 15, 31, 49}, sequence};
+  static NowStateBuilder builder;
+  const NowStateBytes built = BuildNowState(builder, state, Windows1252CodePage);
+  const OverlayBytes json = built.json;
+  Require(json.length <= NowJsonLimit && IsWholeUtf8(json.bytes, json.length));
+  Require(built.event.length == strlen(TrackEventStart) + json.length + strlen(TrackEventEnd));
+  Require(memcmp(built.event.bytes, TrackEventStart, strlen(TrackEventStart)) == 0);
+  Require(built.event.bytes + strlen(TrackEventStart) == json.bytes);
+  Require(EndsWith(built.event, "}\n\n"));
+
+  // Each text, found by its name in order, reads back as what was handed in.
+  static const char* const names[6] = {"\"title\":\"",          "\"artist\":\"", "\"album\":\"",
+                                       "\"raw\":{\"title\":\"", "\"artist\":\"", "\"album\":\""};
+  static char unescaped[OverlayUtf8TextLimit + 1];
+  static char expected[OverlayUtf8TextLimit + 1];
+  const char* const start = playing ? "{\"version\":1,\"state\":\"playing\"," : "{\"version\":1,\"state\":\"stopped\",";
+  Require(json.length > strlen(start) && memcmp(json.bytes, start, strlen(start)) == 0);
+  const char* from = json.bytes + strlen(start);
+  const char* end = json.bytes + json.length;
+  for (size_t i = 0; i < 6; ++i) {
+    const size_t nameLength = strlen(names[i]);
+    Require(static_cast<size_t>(end - from) > nameLength && memcmp(from, names[i], nameLength) == 0);
+    const char* close = nullptr;
+    const size_t length = Unescape(from + nameLength, end, unescaped, &close);
+    const size_t expectedLength = playing ? ExpectedUtf8(texts[i], expected, sizeof expected) : 0;
+    Require(length == expectedLength && memcmp(unescaped, expected, length) == 0);
+    from = close + 1;
+    Require(from < end && *from == (i == 5 ? '}' : ','));
+    ++from;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const uint16_t port = static_cast<uint16_t>(data[0] << 8 | data[1]);
+  const size_t piece = (data[2] & 0x0F) + 1;
+  const char* bytes = reinterpret_cast<const char*>(data + 3);
+  CheckRequest(bytes, size - 3, port, piece);
+  CheckState(bytes, size - 3, (data[2] & 0x10) == 0, uint64_t{data[0]} << 40 | data[1]);
+
+  static OverlayPageBuilder page;
+  static const OverlayFields fields = {{OverlayField::Album, OverlayField::Title}, 2};
+  Require(EndsWith(BuildOverlayPage(page, port, fields), "</html>\n"));
+  return 0;
+}
