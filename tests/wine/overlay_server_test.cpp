@@ -132,13 +132,14 @@ class OverlayServerTest : public PluginTest {
     WSACleanup();
   }
 
-  void Configure(const std::string& overlay) {
-    ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\nWriteToFile=1\r\nFilePath=" + nowPlayingFile +
-                                                 "\r\n[Overlay]\r\n" + overlay));
+  void Configure(const std::string& overlay, bool writeFile = true) {
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), std::string("[Misc]\r\nPaypal=5\r\nWriteToFile=") +
+                                                   (writeFile ? "1" : "0") + "\r\nFilePath=" + nowPlayingFile +
+                                                   "\r\n[Overlay]\r\n" + overlay));
   }
 
-  void ServeAndAttach() {
-    Configure(std::string("Serve=1\r\nPort=") + TestPortText + "\r\n");
+  void ServeAndAttach(bool writeFile = true) {
+    Configure(std::string("Serve=1\r\nPort=") + TestPortText + "\r\n", writeFile);
     AttachPlugin();
   }
 
@@ -333,7 +334,7 @@ TEST_F(OverlayServerTest, ThirtyThirdConnectionIsTurnedAwayAndSilentOnesAreClose
 }
 
 TEST_F(OverlayServerTest, AClientThatStopsReadingIsDroppedWhileTheOthersGetEveryEvent) {
-  ServeAndAttach();
+  ServeAndAttach(false);  // the many plays below need no file written
   // It takes little into its own buffer, so that the plug-in's fills sooner.
   SOCKET stalled = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   const int smallBuffer = 4096;
