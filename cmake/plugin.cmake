@@ -15,6 +15,11 @@ set(PEMBLARK_PLUGIN_SOURCES
   nowplaying/output_template.cpp
   nowplaying/track_text.cpp
   nowplaying/tray_tooltip.cpp
+  overlay/http_request.cpp
+  overlay/http_response.cpp
+  overlay/now_state.cpp
+  overlay/overlay_page.cpp
+  overlay/overlay_server_win32.cpp
   platform/ansi_code_page_win32.cpp
   platform/host_window_ops_win32.cpp
   platform/new_file.cpp
@@ -37,7 +42,7 @@ add_library(iTunes_Pemblark SHARED
 )
 pemblark_strict(iTunes_Pemblark)
 target_link_libraries(iTunes_Pemblark PRIVATE pemblark_core
-  user32 gdi32 shell32 comdlg32 comctl32 shlwapi kernel32 ntdll)
+  user32 gdi32 shell32 comdlg32 comctl32 shlwapi ws2_32 kernel32 ntdll)
 target_compile_definitions(iTunes_Pemblark PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_compile_options(iTunes_Pemblark PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)

@@ -54,7 +54,7 @@ add_library(pemblark_testhost STATIC
 )
 pemblark_strict(pemblark_testhost)
 target_include_directories(pemblark_testhost PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(pemblark_testhost PUBLIC pemblark_core user32 gdi32 shell32 comctl32 comdlg32 ntdll)
+target_link_libraries(pemblark_testhost PUBLIC pemblark_core user32 gdi32 shell32 comctl32 comdlg32 ws2_32 ntdll)
 target_link_options(pemblark_testhost INTERFACE -static)
 
 add_executable(pemblark_host testhost/demo_main.cpp)
@@ -90,6 +90,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/options_dialog_test.cpp
   tests/wine/outputs_dialog_test.cpp
   tests/wine/outputs_test.cpp
+  tests/wine/overlay_server_test.cpp
   tests/wine/popup_menu_test.cpp
   tests/wine/settings_place_test.cpp
   tests/wine/soak_test.cpp

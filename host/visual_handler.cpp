@@ -5,6 +5,7 @@
 
 #include "host/plugin_entry.h"
 #include "nowplaying/now_playing.h"
+#include "overlay/overlay_server.h"
 #include "settings/settings_file.h"
 #include "window/attach.h"
 
@@ -37,6 +38,7 @@ HostStatus OnVisualCleanup(PluginState* state) {
   DetachFromHost();
   WriteStopTextIfEnabled(LoadedSettings());
   ResetNowPlaying();
+  OverlayPlaybackStopped();
   free(state);
   return HostResult::Ok;
 }
@@ -50,13 +52,22 @@ HostStatus OnVisualPlay(const PlayRecord* record, PluginState* state) {
   } else {
     ZeroBlock(&state->track, sizeof(TrackRecord));
   }
+  // The overlay serves the texts as the player sent them beside the cleaned ones, which
+  // the now-playing texts make in place.
+  char raw[3][TrackTextFieldSize];
+  memcpy(raw[0], state->track.name, TrackTextFieldSize);
+  memcpy(raw[1], state->track.artist, TrackTextFieldSize);
+  memcpy(raw[2], state->track.album, TrackTextFieldSize);
   OnTrackPlayed(state->track.name, state->track.artist, state->track.album, LoadedSettings());
+  const CleanedTrackTexts cleaned = PlayedTrackTexts();
+  OverlayTrackPlayed({raw[0], raw[1], raw[2]}, {cleaned.title, cleaned.artist, cleaned.album});
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }
 
 HostStatus OnVisualStop() {
   OnPlaybackStopped(LoadedSettings());
+  OverlayPlaybackStopped();
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }

@@ -182,6 +182,8 @@ void OnPlaybackStopped(const PluginSettings& settings) {
   NowPlaying.tooltipChanged = true;
 }
 
+CleanedTrackTexts PlayedTrackTexts() { return {NowPlaying.song, NowPlaying.artist, NowPlaying.album}; }
+
 void WriteStopTextIfEnabled(const PluginSettings& settings) {
   for (const OutputSettingsRecord& output : settings.outputs) {
     if (IsOn(output)) WriteStopText(output);

@@ -21,6 +21,14 @@ void RefreshOutputFiles(const PluginSettings& settings);
 // included (its byte-order mark goes only into a new file). Points `bytes` at a buffer
 // of this module's, valid until the next play, stop, refresh or preview.
 size_t PreviewOutputBytes(const OutputSettingsRecord& output, const char** bytes);
+// The track's texts as the now-playing file has them (cleaned and cut), from the last
+// play; valid until the next play.
+struct CleanedTrackTexts {
+  const char* title;
+  const char* artist;
+  const char* album;
+};
+CleanedTrackTexts PlayedTrackTexts();
 // Forgets the track and the tooltip, as at load: after the player's clean-up nothing plays.
 void ResetNowPlaying();
 // The tooltip's text once after each play or stop ("Song: …\nArtist: …" while playing,

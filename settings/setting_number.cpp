@@ -1,5 +1,7 @@
 #include "settings/setting_number.h"
 
+#include <stddef.h>
+
 namespace {
 
 constexpr int32_t FullyOpaque = 255;
@@ -33,6 +35,21 @@ bool ParseSettingFlag(const char* text) { return ParseSettingNumber(text) != 0; 
 int32_t ParseSettingOpacity(const char* text) {
   int32_t opacity = ParseSettingNumber(text);
   return opacity == 0 ? FullyOpaque : opacity;
+}
+
+// Read as the other numbers are, except that the digits do not wrap around: a value
+// too large for 32 bits is out of range, not the port its low bits would make.
+uint16_t ParseOverlayPort(const char* text) {
+  const int32_t port = ParseSettingNumber(text);
+  const char* digits = text;
+  while (IsSettingWhiteSpace(*digits) || *digits == '+' || *digits == '0') ++digits;
+  size_t significant = 0;
+  while (IsDigit(digits[significant])) ++significant;
+  constexpr size_t LongestPortDigits = 5;
+  if (significant > LongestPortDigits || port < LowestOverlayPort || port > HighestOverlayPort) {
+    return DefaultOverlayPort;
+  }
+  return static_cast<uint16_t>(port);
 }
 
 void FormatSettingNumber(int32_t value, char (&text)[SettingNumberTextSize]) {

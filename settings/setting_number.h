@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "settings/settings_model.h"
+
 // White space, one optional sign directly followed by a digit, then decimal digits
 // up to the first other character, accumulated in 32 bits that wrap around:
 // "4294967296" reads as 0 and "2147483648" as -2147483648. No digits give 0.
@@ -14,6 +16,10 @@ bool ParseSettingFlag(const char* text);
 
 // A window opacity: the number as it stands, except that 0 means fully opaque (255).
 int32_t ParseSettingOpacity(const char* text);
+
+// The overlay's port: the number as it stands when it is one of the ports a user's
+// program may listen on without privileges (1024 to 65535), the default otherwise.
+uint16_t ParseOverlayPort(const char* text);
 
 // Enough for "-2147483648" and its terminator.
 constexpr int SettingNumberTextSize = 12;

@@ -24,6 +24,8 @@ constexpr const char* FilePathDefault = "";
 constexpr const char* PromptStateDefault = "0";
 constexpr const char* EncodingDefault = "ANSI";
 constexpr const char* StopTextDefault = "";
+constexpr const char* OverlayPortDefault = "8975";
+static_assert(DefaultOverlayPort == 8975, "the default port read and the one used agree");
 
 PluginSettings Loaded;
 
@@ -335,6 +337,21 @@ int32_t ReadPromptState() {
   char value[ValueReadSize];
   ReadSetting(SettingsSection::Misc, SettingsKey::Paypal, PromptStateDefault, value, sizeof value);
   return ParseSettingNumber(value);
+}
+
+void LoadOverlaySettings() {
+  Loaded.overlay.Serve = ReadFlag(SettingsSection::Overlay, SettingsKey::Serve, FlagOffDefault);
+  char port[ValueReadSize];
+  ReadSetting(SettingsSection::Overlay, SettingsKey::Port, OverlayPortDefault, port, sizeof port);
+  Loaded.overlay.Port = ParseOverlayPort(port);
+}
+
+void StoreOverlaySettings(const OverlaySettings& overlay) {
+  Loaded.overlay = overlay;
+  WriteFlag(SettingsSection::Overlay, SettingsKey::Serve, overlay.Serve);
+  char port[SettingNumberTextSize];
+  FormatSettingNumber(overlay.Port, port);
+  WriteSetting(SettingsSection::Overlay, SettingsKey::Port, port);
 }
 
 void WriteSetting(const char* section, const char* key, const char* value) {

@@ -30,6 +30,7 @@ namespace SettingsSection {
 constexpr const char* MiniMode = "MiniMode";
 constexpr const char* NormalMode = "NormalMode";
 constexpr const char* Misc = "Misc";
+constexpr const char* Overlay = "Overlay";
 }  // namespace SettingsSection
 
 // The keys of a mode's section are in ModeOptions.
@@ -41,6 +42,8 @@ constexpr const char* Encoding = "Encoding";
 constexpr const char* Format = "Format";
 constexpr const char* StopText = "StopText";
 constexpr const char* Append = "Append";
+constexpr const char* Serve = "Serve";
+constexpr const char* Port = "Port";
 }  // namespace SettingsKey
 
 // Finds the settings file, once per attach: the player's folder +
@@ -62,6 +65,10 @@ const char* OutputSection(int index);
 // Every output's WriteToFile, FilePath, and how its file is written: Encoding, Format,
 // StopText, and for outputs 2 to 8 Append. [Output9] and higher are not read.
 void LoadOutputSettings();
+// The overlay's Serve and Port, from [Overlay].
+void LoadOverlaySettings();
+// The overlay's settings, in memory and in the file at once.
+void StoreOverlaySettings(const OverlaySettings& overlay);
 // The donation request's state, Misc/Paypal.
 int32_t ReadPromptState();
 

@@ -41,9 +41,21 @@ struct OutputSettingsRecord {
   bool Append;  // a history: each play adds a line, nothing empties the file; never on for output 1
 };
 
+// The browser overlay's server: off unless asked for, and on this port of the
+// loopback addresses.
+constexpr uint16_t DefaultOverlayPort = 8975;
+constexpr int32_t LowestOverlayPort = 1024;
+constexpr int32_t HighestOverlayPort = 65535;
+
+struct OverlaySettings {
+  bool Serve;
+  uint16_t Port;  // LowestOverlayPort..HighestOverlayPort
+};
+
 struct PluginSettings {
   ModeSettings modes[WindowModeCount];  // by IndexOf(mode)
   OutputSettingsRecord outputs[OutputCount];  // output 1 first
+  OverlaySettings overlay;
 };
 
 inline const ModeSettings& ModeSettingsOf(const PluginSettings& settings, WindowMode mode) {

@@ -1,4 +1,8 @@
+// Before windows.h (which the header brings): the sweep wraps the server's socket calls.
+#include <winsock2.h>
+
 #include "testhost/fault_injector.h"
+
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -298,6 +302,22 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(SetWindowLongPtrW, ReturnsZero<ERROR_ACCESS_DENIED>),
     PEMBLARK_RECIPE(SetWindowPos, ReturnsZero<ERROR_ACCESS_DENIED>),
     PEMBLARK_RECIPE(TrackPopupMenu, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
+    PEMBLARK_RECIPE(RegisterClassA, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
+    PEMBLARK_RECIPE(UnregisterClassA, ReturnsZero<ERROR_CLASS_HAS_WINDOWS>),
+    PEMBLARK_RECIPE(CreateWindowExA, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
+    PEMBLARK_RECIPE(DestroyWindow, ReturnsZero<ERROR_ACCESS_DENIED>),
+    PEMBLARK_RECIPE(WSAStartup, ReturnsAllOnes<WSASYSNOTREADY>),
+    PEMBLARK_RECIPE(WSACleanup, ReturnsAllOnes<WSANOTINITIALISED>),
+    PEMBLARK_RECIPE(WSAAsyncSelect, ReturnsAllOnes<WSAENOBUFS>),
+    PEMBLARK_RECIPE(socket, ReturnsAllOnes<WSAEAFNOSUPPORT>),
+    PEMBLARK_RECIPE(setsockopt, ReturnsAllOnes<WSAENOPROTOOPT>),
+    PEMBLARK_RECIPE(bind, ReturnsAllOnes<WSAEADDRINUSE>),
+    PEMBLARK_RECIPE(listen, ReturnsAllOnes<WSAENOBUFS>),
+    PEMBLARK_RECIPE(accept, ReturnsAllOnes<WSAENOBUFS>),
+    PEMBLARK_RECIPE(recv, ReturnsAllOnes<WSAECONNRESET>),
+    PEMBLARK_RECIPE(send, ReturnsAllOnes<WSAECONNRESET>),
+    PEMBLARK_RECIPE(shutdown, ReturnsAllOnes<WSAENOTCONN>),
+    PEMBLARK_RECIPE(closesocket, ReturnsAllOnes<WSAENOTSOCK>),
 };
 static_assert(sizeof Recipes / sizeof Recipes[0] <= MaxSlots, "a slot for each recipe");
 #undef PEMBLARK_RECIPE
@@ -328,13 +348,22 @@ const Exclusion Exclusions[] = {
     {"vfprintf", "C runtime's fatal-error report only"},
     {"free", "returns nothing; cannot fail"},
     {"memchr", "string function; cannot fail"},
+    {"memcmp", "string function; cannot fail"},
     {"memcpy", "string function; cannot fail"},
     {"memmove", "string function; cannot fail"},
     {"memset", "string function; cannot fail"},
+    {"strchr", "string function; cannot fail"},
     {"strcmp", "string function; cannot fail"},
     {"strlen", "string function; cannot fail"},
     {"strncmp", "string function; cannot fail"},
     {"tolower", "character function; cannot fail"},
+    {"GetTickCount", "reads the clock; cannot fail"},
+    {"GetSystemTime", "returns nothing; cannot fail"},
+    {"GetSystemTimeAsFileTime", "returns nothing; cannot fail"},
+    {"DefWindowProcA", "its result is the message's answer, not a failure"},
+    {"WSAGetLastError", "reads the thread's error code; cannot fail"},
+    {"htonl", "byte order of a number; cannot fail"},
+    {"htons", "byte order of a number; cannot fail"},
     {"wsprintfW", "string function, bounded by its 1024 characters; cannot fail"},
     {"IsCharAlphaNumericA", "answers a question about a character; has no failure"},
     {"PathRemoveFileSpecA", "string function: its FALSE means nothing was removed"},

@@ -7,6 +7,7 @@
 
 #include "dialogs/dialogs.h"
 #include "nowplaying/tray_tooltip.h"
+#include "overlay/overlay_server.h"
 #include "platform/host_window_ops_win32.h"
 #include "platform/this_module.h"
 #include "platform/window_subclass.h"
@@ -113,6 +114,8 @@ void AttachToHost() {
   ReloadSettings(Attachment.menus, Attachment.player, settings);
   SavePlayersStyle(Attachment.player);
   ApplyCurrentMode(Attachment.player, settings);
+  // A port in use leaves the server off and the plug-in running; the state says why.
+  if (settings.overlay.Serve) StartOverlayServer(settings.overlay.Port);
   HookTrayOwner();
   MaybeShowDonationPrompt(Attachment.player.handle);
 }
@@ -189,6 +192,7 @@ void DetachFromHost() {
   RemoveSubclass(Attachment.mainHook);
   GiveBackPlayerWindow(Attachment.player);
   DestroyPopupMenus(Attachment.menus);
+  StopOverlayServer();
 }
 
 void HookTrayOwnerIfMissing() {

@@ -136,6 +136,7 @@ void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, const PluginS
     SyncMenuChecks(menus, mode, ModeSettingsOf(settings, mode));
   }
   LoadOutputSettings();
+  LoadOverlaySettings();
   RefreshOutputFiles(settings);
 }
 

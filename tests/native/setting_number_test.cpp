@@ -50,3 +50,16 @@ TEST(SettingNumber, FormatsAsTheFileStoresNumbers) {
     EXPECT_EQ(ParseSettingNumber(text), value);
   }
 }
+
+TEST(SettingNumber, ReadsTheOverlayPortOrTheDefault) {
+  const struct {
+    const char* text;
+    uint16_t port;
+  } cases[] = {
+      {"8975", 8975},  {"1024", 1024},  {"65535", 65535}, {"1023", 8975}, {"65536", 8975}, {"0", 8975},
+      {"-8080", 8975}, {"", 8975},      {"port", 8975},   {" 8080", 8080}, {"08080", 8080},
+      {"8080x", 8080}, {"4294975376", 8975},  // 2^32 + 8080: too large, not the port of its low bits
+      {"+9000", 9000}, {"000000008080", 8080},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseOverlayPort(c.text), c.port) << "«" << c.text << "»";
+}

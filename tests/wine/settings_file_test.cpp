@@ -124,6 +124,24 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
   EXPECT_FALSE(FileExists(UserSettingsFile())) << "a writable Plug-Ins folder keeps the settings";
 }
 
+TEST_F(SettingsFileTest, OverlaySettingsLoadOffOnTheDefaultPortAndStoreBothKeys) {
+  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9000\r\n");
+  LoadOverlaySettings();
+  EXPECT_TRUE(LoadedSettings().overlay.Serve);
+  EXPECT_EQ(LoadedSettings().overlay.Port, 9000);
+
+  DeleteFileA(SettingsFile().c_str());
+  LoadOverlaySettings();
+  EXPECT_FALSE(LoadedSettings().overlay.Serve);
+  EXPECT_EQ(LoadedSettings().overlay.Port, 8975);
+
+  StoreOverlaySettings({true, 65535});
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=1\r\nPort=65535\r\n");
+  LoadOverlaySettings();
+  EXPECT_TRUE(LoadedSettings().overlay.Serve);
+  EXPECT_EQ(LoadedSettings().overlay.Port, 65535);
+}
+
 // The player under Program Files: a standard user can write nothing in its folder.
 TEST_F(SettingsFileTest, UnwritablePlugInsFolderMovesTheSettingsToTheUsersFolder) {
   struct Case {
