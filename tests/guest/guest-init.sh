@@ -13,6 +13,8 @@ mount -t tmpfs tmpfs /dev/shm
 mount -t tmpfs tmpfs /tmp
 mount -t tmpfs tmpfs /run
 echo 1 > /proc/sys/kernel/sysrq
+# The overlay's tests talk to the plug-in over the loopback addresses only.
+ip link set lo up
 mkdir -p /test
 if mount -t ext4 /dev/vdb /test; then
   echo "GUEST: booted"
