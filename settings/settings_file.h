@@ -11,7 +11,8 @@
 //
 // A UTF-8 byte-order mark at the start of the file (as editors that save UTF-8 put
 // it there) is removed before the file is read at attach and before each write, so
-// that Windows' profile functions, which do not skip it, keep the first section.
+// that Windows' profile functions, which do not skip it, keep the first section; a
+// file whose mark cannot be removed takes no change.
 #pragma once
 
 #include "settings/mode_options.h"
