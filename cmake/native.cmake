@@ -100,7 +100,7 @@ pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/o
                      settings/settings_model.cpp)
 pemblark_fuzz_target(output_bytes nowplaying/output_template.cpp nowplaying/output_bytes.cpp
                      settings/settings_model.cpp)
-pemblark_fuzz_target(overlay overlay/http_request.cpp overlay/http_response.cpp overlay/now_state.cpp
+pemblark_fuzz_target(overlay overlay/http_request.cpp overlay/http_response.cpp overlay/now_state.cpp nowplaying/output_template.cpp
                      overlay/overlay_page.cpp)
 
 # The text passes against copying the same bytes (Google Benchmark), optimised and

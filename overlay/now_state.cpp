@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "nowplaying/output_template.h"
+
 namespace {
 
 static_assert(OverlayUtf8TextLimit + 1 <= ConvertibleTextLimit, "a text converts whole");
@@ -69,18 +71,14 @@ void PutTexts(ByteWriter& writer, NowStateBuilder& builder, const OverlayTexts& 
 }
 
 void PutMoment(ByteWriter& writer, const UtcTime& time) {
+  char date[TemplateDateSize];
+  char clock[TemplateTimeSize];
+  FormatTemplateDate(time.year, time.month, time.day, date);
+  FormatTemplateTime(time.hour, time.minute, time.second, clock);
   PutByte(writer, '"');
-  PutDecimal(writer, time.year % 10000u, 4);
-  PutByte(writer, '-');
-  PutDecimal(writer, time.month % 100u, 2);
-  PutByte(writer, '-');
-  PutDecimal(writer, time.day % 100u, 2);
+  PutText(writer, date);
   PutByte(writer, 'T');
-  PutDecimal(writer, time.hour % 100u, 2);
-  PutByte(writer, ':');
-  PutDecimal(writer, time.minute % 100u, 2);
-  PutByte(writer, ':');
-  PutDecimal(writer, time.second % 100u, 2);
+  PutText(writer, clock);
   PutText(writer, "Z\"");
 }
 
