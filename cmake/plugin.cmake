@@ -5,6 +5,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   dialogs/about_dialogs.cpp
   dialogs/options_dialog.cpp
   dialogs/outputs_dialog.cpp
+  dialogs/overlay_dialog.cpp
   dialogs/placement.cpp
   host/module_unload.cpp
   host/plugin_entry.cpp

@@ -90,6 +90,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/options_dialog_test.cpp
   tests/wine/outputs_dialog_test.cpp
   tests/wine/outputs_test.cpp
+  tests/wine/overlay_dialog_test.cpp
   tests/wine/overlay_server_test.cpp
   tests/wine/popup_menu_test.cpp
   tests/wine/settings_place_test.cpp

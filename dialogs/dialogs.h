@@ -1,6 +1,6 @@
-// The plug-in's dialogs: Options (with its Outputs dialog), About and the donation
-// request, with the web pages they open. All are modal and owned by the window the caller names (the player's
-// main window).
+// The plug-in's dialogs: Options (with its Outputs and browser overlay dialogs), About
+// and the donation request, with the web pages they open. All are modal and owned by
+// the window the caller names (the player's main window).
 #pragma once
 
 #include <windows.h>
@@ -32,6 +32,14 @@ OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const Plug
 // (into `settings`, the settings as loaded) and brought every output's file in line;
 // false after Cancel, which stored nothing.
 bool OpenOutputsDialog(HWND owner, const PluginSettings& settings);
+
+// The browser overlay: whether it is served, its port, and its address to copy, open
+// in a browser or save a page for, with what the server is doing. OK stores both keys
+// (into the settings as loaded too) and starts, moves or stops the server at once, but
+// stays open while a server it asked for does not serve (a port in use, a refused
+// network), saying so; Cancel stores nothing and leaves the server as it was. True
+// after OK. `overlay`: the settings as loaded, which the dialog starts from.
+bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay);
 
 // The path the user chose in a save-file dialog owned by `owner`; empty when
 // cancelled. Writes into `path`, which holds MAX_PATH bytes.

@@ -1,6 +1,6 @@
 // The Options dialog: each mode's options (ModeOptions' controls; only the current
-// mode's opacity slider is enabled), output 1's file, the way to the Outputs dialog,
-// and Save, Cancel and Defaults.
+// mode's opacity slider is enabled), output 1's file, the ways to the Outputs and
+// browser overlay dialogs, and Save, Cancel and Defaults.
 #include "dialogs/dialogs.h"
 
 #include <commctrl.h>
@@ -152,6 +152,9 @@ void OnOutputs(HWND dialog) {
   if (OpenOutputsDialog(dialog, *Session.settings) && !ShowOutputOne(dialog)) OnCancel(dialog);
 }
 
+// Stores its own settings and applies them; nothing in Options shows them.
+void OnOverlay(HWND dialog) { OpenOverlayDialog(dialog, Session.settings->overlay); }
+
 void OnDefaults(HWND dialog) {
   Check(dialog, IDC_WRITE_ENABLE, DefaultWriteToFile());
   const ModeSettings defaults = DefaultModeSettings();
@@ -178,6 +181,9 @@ INT_PTR OnCommand(HWND dialog, WORD id) {
       break;
     case IDC_OPEN_OUTPUTS:
       OnOutputs(dialog);
+      break;
+    case IDC_OPEN_OVERLAY:
+      OnOverlay(dialog);
       break;
     default:  // Esc and Enter among them: the dialog closes only through its buttons
       break;

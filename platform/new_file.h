@@ -13,3 +13,8 @@ bool BuildNewFilePath(const char* path, char* newPath, size_t size);
 bool PutNewFileInPlace(const char* newPath, const char* path);
 // Deletes a new file that will not be used, a read-only copy too.
 void DeleteNewFile(const char* newPath);
+
+// A file the user named in a Unicode dialog, any character in its path: `bytes` are
+// written whole to <path>.pemblark-new, which then takes the place of `path`. False,
+// with nothing left beside `path` and an old file whole, when any part fails.
+bool WriteFileAnew(const wchar_t* path, const char* bytes, size_t length);

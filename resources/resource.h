@@ -30,6 +30,7 @@
 #define IDC_WRITE_ENABLE 1018
 #define IDC_DEFAULTS 1019
 #define IDC_OPEN_OUTPUTS 1021
+#define IDC_OPEN_OVERLAY 1023
 
 /* Outputs dialog, opened from Options */
 #define IDD_OUTPUTS 120
@@ -48,6 +49,16 @@
 #define IDC_OUTPUT_STOP_TEXT 1042
 #define IDC_OUTPUT_PREVIEW 1043
 #define IDC_OUTPUT_BYTES 1044
+
+/* Browser overlay dialog, opened from Options */
+#define IDD_OVERLAY 121
+#define IDC_OVERLAY_SERVE 1050
+#define IDC_OVERLAY_PORT 1051
+#define IDC_OVERLAY_ADDRESS 1052
+#define IDC_OVERLAY_COPY 1053
+#define IDC_OVERLAY_OPEN 1054
+#define IDC_OVERLAY_SAVE_PAGE 1055
+#define IDC_OVERLAY_STATUS 1056
 
 /* Donation request */
 #define IDD_DONATION 118

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "testhost/files.h"
 #include "testhost/import_patch.h"
@@ -38,6 +39,17 @@ std::string appDataAnswer;
 
 std::string TextOrNull(const char* text) { return text != nullptr ? text : "<null>"; }
 
+// A Unicode call's text, recorded as UTF-8.
+std::string Utf8OrNull(const wchar_t* text) {
+  if (text == nullptr) return "<null>";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return "";
+  std::string utf8(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr);
+  utf8.resize(static_cast<size_t>(size) - 1);
+  return utf8;
+}
+
 int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   messageBoxes.push_back(MessageBoxCall{owner, TextOrNull(text), TextOrNull(caption), type});
   return IDOK;
@@ -55,6 +67,11 @@ HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCSTR operation, LPCSTR file, L
   return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // above 32: success
 }
 
+HINSTANCE WINAPI RecordShellExecuteW(HWND owner, LPCWSTR operation, LPCWSTR file, LPCWSTR, LPCWSTR, INT show) {
+  shellExecutes.push_back(ShellExecuteCall{owner, Utf8OrNull(operation), Utf8OrNull(file), show});
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
 std::vector<std::string> FilterParts(const char* filter) {
   std::vector<std::string> parts;
   for (const char* part = filter; part != nullptr && *part != '\0'; part += strlen(part) + 1) parts.push_back(part);
@@ -69,6 +86,26 @@ BOOL WINAPI AnswerGetSaveFileName(OPENFILENAMEA* request) {
   if (saveFileAnswer.empty() || saveFileAnswer.size() >= request->nMaxFile) return FALSE;
   memcpy(request->lpstrFile, saveFileAnswer.c_str(), saveFileAnswer.size() + 1);
   return TRUE;
+}
+
+std::vector<std::string> FilterParts(const wchar_t* filter) {
+  std::vector<std::string> parts;
+  for (const wchar_t* part = filter; part != nullptr && *part != L'\0'; part += wcslen(part) + 1) {
+    parts.push_back(Utf8OrNull(part));
+  }
+  return parts;
+}
+
+// The answer, given in UTF-8, as the Unicode dialog gives it.
+BOOL WINAPI AnswerGetSaveFileNameW(OPENFILENAMEW* request) {
+  saveFiles.push_back(SaveFileCall{request->lStructSize, request->hwndOwner, FilterParts(request->lpstrFilter),
+                                   Utf8OrNull(request->lpstrFile), request->nMaxFile, request->Flags,
+                                   Utf8OrNull(request->lpstrDefExt)});
+  if (realSaveFileDialog) return GetSaveFileNameW(request);
+  if (saveFileAnswer.empty()) return FALSE;
+  const int length = MultiByteToWideChar(CP_UTF8, 0, saveFileAnswer.c_str(), -1, request->lpstrFile,
+                                         static_cast<int>(request->nMaxFile));
+  return length > 0;
 }
 
 HMENU WINAPI CreatePopupMenuOrFail() { return popupMenusFail ? nullptr : CreatePopupMenu(); }
@@ -180,7 +217,9 @@ void InstallRecorders(HMODULE module) {
   versionCalls = 0;
   ReplaceImport(module, "shell32.dll", "Shell_NotifyIconA", Address(RecordNotifyIcon));
   ReplaceImport(module, "shell32.dll", "ShellExecuteA", Address(RecordShellExecute));
+  ReplaceImport(module, "shell32.dll", "ShellExecuteW", Address(RecordShellExecuteW));
   ReplaceImport(module, "comdlg32.dll", "GetSaveFileNameA", Address(AnswerGetSaveFileName));
+  ReplaceImport(module, "comdlg32.dll", "GetSaveFileNameW", Address(AnswerGetSaveFileNameW));
   ReplaceImport(module, "shell32.dll", "SHGetFolderPathA", Address(AnswerSHGetFolderPathA));
 }
 

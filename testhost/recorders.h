@@ -25,6 +25,7 @@ struct TrayCall {
   std::string tip;  // at most the record's 64 bytes, however it was terminated
 };
 
+// The Unicode calls' texts are recorded in UTF-8.
 struct ShellExecuteCall {
   HWND owner;
   std::string operation;  // "<null>" for the default verb
@@ -49,7 +50,8 @@ const std::vector<MessageBoxCall>& MessageBoxCalls();
 const std::vector<TrayCall>& TrayCalls();
 const std::vector<ShellExecuteCall>& ShellExecuteCalls();
 const std::vector<SaveFileCall>& SaveFileCalls();
-// What the user picks in the next save-file dialogs; empty for Cancel.
+// What the user picks in the next save-file dialogs, in the ANSI code page for the
+// ANSI dialog and in UTF-8 for the Unicode one; empty for Cancel.
 void AnswerSaveFile(const std::string& path);
 // Lets the next save-file dialogs really open (still recorded), for a test to drive.
 void OpenRealSaveFileDialog();

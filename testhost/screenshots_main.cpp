@@ -1,6 +1,6 @@
 // Takes pictures of what a user sees of the plug-in, for the README: the donation
-// request at first attach, the Options dialog and its Outputs dialog, the About box and
-// the popup menu.
+// request at first attach, the Options dialog with its Outputs and browser overlay
+// dialogs, the About box and the popup menu.
 // usage: pemblark_screenshots.exe OUTPUT_FOLDER   (writes .bmp files there)
 #include <stdio.h>
 
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   const std::string out = std::string(argv[1]) + "\\";
   testhost::WriteFileBytes(testhost::SettingsFilePath(),
                  "[Misc]\r\nWriteToFile=1\r\nFilePath=C:\\Users\\Public\\nowplaying.txt\r\n"
-                 "[NormalMode]\r\nAlwaysOnTop=1\r\nOpacity=230\r\n[MiniMode]\r\nShowInTask=0\r\n");
+                 "[NormalMode]\r\nAlwaysOnTop=1\r\nOpacity=230\r\n[MiniMode]\r\nShowInTask=0\r\n"
+                 "[Overlay]\r\nServe=1\r\n");
 
   testhost::HostWindows windows;
   testhost::PluginHost host;
@@ -79,6 +80,18 @@ int main(int argc, char** argv) {
   });
   testhost::WhenDialogOpens("iTunes Pemblark Options", [&](HWND dialog) {
     SendDlgItemMessageA(dialog, IDC_OPEN_OUTPUTS, BM_CLICK, 0, 0);
+    Close(dialog);
+  });
+  SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
+  testhost::StopWatchingDialogs();
+
+  // The overlay dialog serving on the default port, as attach started it.
+  testhost::WhenDialogOpens("iTunes Pemblark Browser Overlay", [&](HWND dialog) {
+    SaveAndReport(dialog, out + "overlay-dialog.bmp");
+    Close(dialog);
+  });
+  testhost::WhenDialogOpens("iTunes Pemblark Options", [&](HWND dialog) {
+    SendDlgItemMessageA(dialog, IDC_OPEN_OVERLAY, BM_CLICK, 0, 0);
     Close(dialog);
   });
   SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);

@@ -115,7 +115,12 @@ void AttachToHost() {
   SavePlayersStyle(Attachment.player);
   ApplyCurrentMode(Attachment.player, settings);
   // A port in use leaves the server off and the plug-in running; the state says why.
-  if (settings.overlay.Serve) StartOverlayServer(settings.overlay.Port);
+  // An attach again without a detach between finds a server of the last one running.
+  if (settings.overlay.Serve) {
+    StartOverlayServer(settings.overlay.Port);
+  } else {
+    StopOverlayServer();
+  }
   HookTrayOwner();
   MaybeShowDonationPrompt(Attachment.player.handle);
 }

@@ -5,7 +5,8 @@
 // which starts with a byte-order mark, cannot be written); plays with two outputs, one
 // of them a history that passes its limit and is renamed; the pointer over the tray
 // icon; a stop; the menus in both modes; a mode change by resizing; Options with the
-// Outputs dialog edited and cancelled, a file browsed for, and saved; the About box
+// Outputs dialog edited and cancelled, a file browsed for, and saved; Options' overlay
+// dialog with its address copied, opened and saved in a page, and OK; the About box
 // with the pointer over its link; "Exit iTunes"; the clean-ups, unload.
 //
 // The calls to fail are chosen by call site, not by their order: the clean run records
@@ -77,6 +78,7 @@ constexpr const char* OptionsCaption = "iTunes Pemblark Options";
 constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
 constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
 constexpr const char* OutputsCaption = "iTunes Pemblark Outputs";
+constexpr const char* OverlayCaption = "iTunes Pemblark Browser Overlay";
 constexpr int OutputThreeRow = 2;
 constexpr int MiniOuterHeight = 60;
 constexpr UINT MenuOfPopupMessage = 0x01E1;  // MN_GETHMENU
@@ -91,6 +93,7 @@ std::string OutputsFolder() { return Folder() + "outputs\\"; }
 std::string AppDataFolder() { return Folder() + "AppData"; }
 std::string NowPlayingPath() { return OutputsFolder() + "sweep-nowplaying.txt"; }
 std::string HistoryPath() { return OutputsFolder() + "sweep-history.txt"; }
+std::string OverlayPagePath() { return OutputsFolder() + "sweep-overlay.html"; }
 std::string OldHistoryPath() { return HistoryPath() + ".old"; }
 std::string BaselinePath() { return Folder() + "sweep-baseline.txt"; }
 std::string ResultPath() { return Folder() + "sweep-result.txt"; }
@@ -365,7 +368,8 @@ std::vector<WrittenFolder> WrittenFolders() {
   return {{Folder() + "Plug-Ins", {testhost::PluginFileName, SettingsFileName}},
           {AppDataFolder(), {"iTunes Pemblark"}},
           {testhost::UserSettingsFolder(), {SettingsFileName}},
-          {Folder() + "outputs", {"sweep-nowplaying.txt", "sweep-history.txt", "sweep-history.txt.old"}}};
+          {Folder() + "outputs",
+           {"sweep-nowplaying.txt", "sweep-history.txt", "sweep-history.txt.old", "sweep-overlay.html"}}};
 }
 
 void CheckNothingLeftBeside(const std::string& stepName, std::set<std::string>& reported, std::vector<std::string>& broke) {
@@ -765,6 +769,24 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     });
     SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     testhost::StopWatchingDialogs();
+  });
+  step("overlay", "the overlay dialog: its address copied, opened and saved in a page, and OK", [&] {
+    testhost::AnswerSaveFile(OverlayPagePath());
+    testhost::WhenDialogOpens(OverlayCaption, [](HWND dialog) {
+      testhost::Click(dialog, IDC_OVERLAY_COPY);
+      testhost::Click(dialog, IDC_OVERLAY_OPEN);
+      testhost::Click(dialog, IDC_OVERLAY_SAVE_PAGE);
+      testhost::Click(dialog, IDOK);
+      // A server that could not start keeps the dialog open, saying why.
+      if (IsWindow(dialog)) testhost::Click(dialog, IDCANCEL);
+    });
+    testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) {
+      testhost::Click(dialog, IDC_OPEN_OVERLAY);
+      testhost::Click(dialog, IDC_CANCEL);
+    });
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
+    testhost::StopWatchingDialogs();
+    testhost::AnswerSaveFile(NowPlayingPath());
   });
   step("about", "About, the pointer over its link", [&] {
     testhost::WhenDialogOpens(AboutCaption, [](HWND dialog) {

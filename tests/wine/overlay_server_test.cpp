@@ -426,3 +426,14 @@ TEST_F(OverlayServerTest, OffByDefaultNoSocketIsOpened) {
 }
 
 }  // namespace
+
+// The player may start the plug-in again without a clean-up between: the attach that
+// follows finds the settings turned off since, and the server of the last one goes.
+TEST_F(OverlayServerTest, AnAttachAgainWithServeOffStopsTheServer) {
+  ServeAndAttach();
+  ASSERT_FALSE(PortBindsExclusively(TestPort));
+  Configure(std::string("Serve=0\r\nPort=") + TestPortText + "\r\n");
+  ASSERT_EQ(host.InitVisual(), HostResult::Ok);
+  EXPECT_TRUE(PumpUntil([] { return PortBindsExclusively(TestPort); }, AttachWaitMs)) << "the server still listens";
+  EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
+}
