@@ -13,6 +13,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   nowplaying/now_playing.cpp
   nowplaying/output_bytes.cpp
   nowplaying/output_file.cpp
+  nowplaying/output_file_time.cpp
   nowplaying/output_template.cpp
   nowplaying/track_text.cpp
   nowplaying/tray_tooltip.cpp

@@ -1,13 +1,18 @@
 // The system's notice that the module is being unloaded.
 #include <windows.h>
 
+#include "nowplaying/output_file_time.h"
 #include "window/attach.h"
 
 // A player that frees the module without its visual clean-up message (it skipped it,
 // or its start-up failed) would leave its windows and the attach timer calling into
-// freed code. At process exit (reserved is not null) nothing of the player is
-// touched: its windows are going anyway.
+// freed code. A file still waiting for its time to be set again keeps the time it has:
+// the timer outlives the player's clean-up, not the module. At process exit (reserved
+// is not null) nothing of the player is touched: its windows are going anyway.
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserved) {
-  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) DetachFromHost();
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    DetachFromHost();
+    DropOutputFileTimeResets();
+  }
   return TRUE;
 }

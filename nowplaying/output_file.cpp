@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "nowplaying/output_bytes.h"
+#include "nowplaying/output_file_time.h"
 #include "platform/new_file.h"
 
 namespace {
@@ -56,25 +57,26 @@ NewFile ReplaceWithNewFile(const char* path, const char* bytes, size_t length) {
   return PutNewFileInPlace(NewFilePath, path) ? NewFile::Replaced : NewFile::Unusable;
 }
 
-}  // namespace
-
-void ReplaceOutputFileBytes(const char* path, const char* bytes, size_t length) {
-  if (ReplaceWithNewFile(path, bytes, length) != NewFile::Unusable) return;
+// True when the file now holds the bytes.
+bool ReplaceBytes(const char* path, const char* bytes, size_t length) {
+  const NewFile replaced = ReplaceWithNewFile(path, bytes, length);
+  if (replaced != NewFile::Unusable) return replaced == NewFile::Replaced;
   // No file beside it could take its place: an overlay reads the file through a handle
   // that does not share deletion, so the file cannot be replaced while it is open, or
   // the folder takes no new file. The file is then written in place, as a reader that
   // shares writing lets it be, and a write that fails there leaves the file cut.
   FILE* file = fopen(path, "wb");
-  if (file != nullptr) WriteWholeFile(file, bytes, length);
+  return file != nullptr && WriteWholeFile(file, bytes, length);
 }
 
-void AppendOutputLine(const char* path, const char* bytes, size_t length, bool byteOrderMarkIfNew) {
+// True when the file ends with the whole line.
+bool AppendLine(const char* path, const char* bytes, size_t length, bool byteOrderMarkIfNew) {
   HANDLE file = OpenForAppending(path);
-  if (file == INVALID_HANDLE_VALUE) return;
+  if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file, &size)) {
     CloseHandle(file);
-    return;
+    return false;
   }
   const size_t mark = byteOrderMarkIfNew ? Utf8ByteOrderMarkLength : 0;
   if (length > sizeof HistoryLine - mark - CrLfLength) length = sizeof HistoryLine - mark - CrLfLength;
@@ -82,9 +84,9 @@ void AppendOutputLine(const char* path, const char* bytes, size_t length, bool b
   if (size.QuadPart > 0 && size.QuadPart + static_cast<LONGLONG>(length + CrLfLength) > HistoryFileLimit) {
     CloseHandle(file);
     // Renamed, or nothing written: a history never passes its limit.
-    if (!MoveHistoryAside(path)) return;
+    if (!MoveHistoryAside(path)) return false;
     file = OpenForAppending(path);
-    if (file == INVALID_HANDLE_VALUE) return;
+    if (file == INVALID_HANDLE_VALUE) return false;
     size.QuadPart = 0;
   }
   size_t used = 0;
@@ -96,10 +98,12 @@ void AppendOutputLine(const char* path, const char* bytes, size_t length, bool b
   used += length;
   memcpy(HistoryLine + used, CrLf, CrLfLength);
   used += CrLfLength;
+  bool appended = false;
   const DWORD end = SetFilePointer(file, 0, nullptr, FILE_END);
   if (end != INVALID_SET_FILE_POINTER) {
     DWORD written = 0;
-    if (!WriteFile(file, HistoryLine, static_cast<DWORD>(used), &written, nullptr) || written != used) {
+    appended = WriteFile(file, HistoryLine, static_cast<DWORD>(used), &written, nullptr) && written == used;
+    if (!appended) {
       // Part of a line (a full disk) would join the next one: the history is cut back
       // to its lines before this one.
       SetFilePointer(file, static_cast<LONG>(end), nullptr, FILE_BEGIN);
@@ -107,4 +111,18 @@ void AppendOutputLine(const char* path, const char* bytes, size_t length, bool b
     }
   }
   CloseHandle(file);
+  return appended;
+}
+
+}  // namespace
+
+// The file's stamp before the write tells whether the write stayed in its second.
+void ReplaceOutputFileBytes(const char* path, const char* bytes, size_t length) {
+  const OutputFileStamp before = ReadOutputFileStamp(path);
+  if (ReplaceBytes(path, bytes, length)) NoteOutputFileWritten(path, before);
+}
+
+void AppendOutputLine(const char* path, const char* bytes, size_t length, bool byteOrderMarkIfNew) {
+  const OutputFileStamp before = ReadOutputFileStamp(path);
+  if (AppendLine(path, bytes, length, byteOrderMarkIfNew)) NoteOutputFileWritten(path, before);
 }

@@ -1,4 +1,6 @@
-// The writing of an output's bytes (built by output_bytes.h) to its file.
+// The writing of an output's bytes (built by output_bytes.h) to its file. A file
+// written again within the second of its time gets its time set again once that
+// second is over (output_file_time.h); its bytes are as written.
 #pragma once
 
 #include <stddef.h>

@@ -3,7 +3,8 @@
 // with the donation request answered by its donate button (the first change: it moves
 // the settings to the user's own file, as the settings file in the Plug-Ins folder,
 // which starts with a byte-order mark, cannot be written); plays with two outputs, one
-// of them a history that passes its limit and is renamed; the pointer over the tray
+// of them a history that passes its limit and is renamed, two of them within one
+// second, so that both files get their time set again; the pointer over the tray
 // icon; a stop; the menus in both modes; a mode change by resizing; Options with the
 // Outputs dialog edited and cancelled, a file browsed for, and saved; Options' overlay
 // dialog with its address copied, opened and saved in a page, and OK; the About box
@@ -537,6 +538,65 @@ FileStamp StampOf(const std::string& path) {
                        data.ftLastWriteTime.dwLowDateTime};
 }
 
+// The plug-in sets a file's time again once the second of two writes to it is over, by
+// a timer. So that every clean run makes the same calls, the script decides which
+// writes share a second: after each step the files it wrote are dated back, to a
+// second of that step's long ago, so that no write falls in the second of the one
+// before it; only plays 2 and 3 are sent within one second, from just after its start,
+// and play 3's step waits for both files' times to be set again.
+constexpr ULONGLONG FileTimeUnitsPerSecond = 10000000;
+constexpr ULONGLONG FileTimeUnitsPerMs = 10000;
+constexpr ULONGLONG DatedBackFrom = 126227808000000000ULL;  // 2001-01-01 00:00 UTC
+// Any time after this one was written in the step, not dated back.
+constexpr ULONGLONG DatedBackUntil = DatedBackFrom + 3600 * FileTimeUnitsPerSecond;
+// Plays sent in this part of a second have the rest of it for the session's checks
+// between them.
+constexpr ULONGLONG FreshSecondFromMs = 20;
+constexpr ULONGLONG FreshSecondToMs = 250;
+constexpr DWORD FreshSecondWaitMs = 3000;
+// The plug-in sets the time again within 1.5 s of the write; with room for runs that
+// share the processors.
+constexpr DWORD TimeSetAgainWaitMs = 3000;
+
+ULONGLONG SecondOf(ULONGLONG fileTime) { return fileTime / FileTimeUnitsPerSecond; }
+
+void DateBackWrittenFiles(int second) {
+  const ULONGLONG time = DatedBackFrom + static_cast<ULONGLONG>(second) * FileTimeUnitsPerSecond;
+  const FILETIME lastWrite = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+  for (const std::string& path : TrackedPaths()) {
+    const FileStamp stamp = StampOf(path);
+    if (!stamp.exists || stamp.lastWrite < DatedBackUntil) continue;
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    SetFileTime(file, nullptr, nullptr, &lastWrite);
+    CloseHandle(file);
+  }
+}
+
+bool WaitForFreshSecond() {
+  return PumpUntil([] {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG time = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    const ULONGLONG intoSecond = time % FileTimeUnitsPerSecond;
+    return intoSecond >= FreshSecondFromMs * FileTimeUnitsPerMs && intoSecond < FreshSecondToMs * FileTimeUnitsPerMs;
+  }, FreshSecondWaitMs);
+}
+
+// Until the files written last have a time in a later second than the write gave them;
+// false when they do not get one.
+bool WaitForTimesSetAgain(const std::vector<std::string>& paths) {
+  std::vector<ULONGLONG> written;
+  for (const std::string& path : paths) written.push_back(StampOf(path).lastWrite);
+  return PumpUntil([&] {
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (SecondOf(StampOf(paths[i]).lastWrite) <= SecondOf(written[i])) return false;
+    }
+    return true;
+  }, TimeSetAgainWaitMs);
+}
+
 // The tracked files' bytes, shared between one step's reading and the next. The
 // history and its .old are a megabyte each and most steps touch neither; as a history
 // only grows or is renamed, their size and time of last write tell when to read them
@@ -639,6 +699,7 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
   testhost::WriteFileBytes(NowPlayingPath(), SeedNowPlaying);
   testhost::WriteFileBytes(HistoryPath(), SeedHistory());
   testhost::WriteFileBytes(OldHistoryPath(), SeedOldHistory);
+  DateBackWrittenFiles(0);
 
   // Another program holds the settings file in the Plug-Ins folder, letting others read
   // it but not write it: the plug-in reads it, and the first change moves the settings
@@ -690,12 +751,13 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
   int stepIndex = 0;
   bool firedBefore = false;
 
-  auto step = [&](const char* tag, const char* name, const std::function<void()>& action) {
+  auto step = [&](const char* tag, const char* name, const std::function<void()>& action, bool dateBack = true) {
     currentStep = name;
     DWORD start = GetTickCount();
     action();
     DWORD took = GetTickCount() - start;
     if (took > StepBoundMs) broke.push_back(std::string("step \"") + name + "\" took " + std::to_string(took) + " ms");
+    if (dateBack) DateBackWrittenFiles(stepIndex + 1);
     const bool firedHere = testhost::FaultFired() && !firedBefore;
     if (firedHere) firedInStep = tag;
     firedBefore = testhost::FaultFired();
@@ -741,8 +803,17 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
   step("tray", "the pointer over the tray icon", [&] {
     SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
   });
-  step("play-2", "play 2", [&] { host.Play(&tracks[1]); });
-  step("play-3", "play 3", [&] { host.Play(&tracks[2]); });
+  step("play-2", "play 2, just after a second's start", [&] {
+    if (!WaitForFreshSecond()) broke.push_back("the clock never came to the start of a second");
+    host.Play(&tracks[1]);
+  }, false);
+  step("play-3", "play 3 within play 2's second, and the files' times set again once it is over", [&] {
+    host.Play(&tracks[2]);
+    // A failed call may leave a time as the write gave it; the clean run may not, or the
+    // sweep would not reach the calls that set it.
+    if (!WaitForTimesSetAgain({NowPlayingPath(), HistoryPath()}) && baselineRun)
+      broke.push_back("the files written twice within one second kept the time of the second write");
+  });
   step("stop", "stop", [&] { host.SendVisual(HostCode::Stop, nullptr); });
   step("menu-normal", "menu toggle, normal mode", [&] { ToggleFromMenu(windows, IDM_NORMAL_ON_TOP); });
   step("to-mini", "resize to the mini player", [&] {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "resources/resource.h"
@@ -418,4 +419,133 @@ TEST_F(OutputsTest, TheJsonRecipeParsesForAnyTitle) {
   }
   Stop();
   EXPECT_TRUE(IsJson(ReadFileBytes(File("overlay.json"))));
+}
+
+namespace {
+
+// File times, in the system's 100 ns units.
+constexpr ULONGLONG FileTimeUnitsPerSecond = 10000000;
+constexpr ULONGLONG FileTimeUnitsPerMs = 10000;
+
+ULONGLONG SecondOf(ULONGLONG fileTime) { return fileTime / FileTimeUnitsPerSecond; }
+
+// The file's time of last write as the system reports it; 0 for no file.
+ULONGLONG LastWriteOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+ULONGLONG SystemNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// What the plug-in promises a reader that looks once a second.
+constexpr DWORD TimeSetAgainWithinMs = 1500;
+// Plays sent in this part of a second have the rest of it to write twice, even where
+// a play takes a tenth of a second.
+constexpr ULONGLONG FreshSecondFromMs = 20;
+constexpr ULONGLONG FreshSecondToMs = 250;
+// Long enough for any second to come round to that part of it.
+constexpr DWORD FreshSecondWaitMs = 3000;
+// Tries at two plays within one second before the machine counts as too slow.
+constexpr int SameSecondTries = 3;
+
+}  // namespace
+
+// A reader that reads a file again only when the whole second of its time changes
+// (a broadcaster's text source) would keep the first of two texts written within one
+// second. Two plays in one second, one play, two plays in different seconds, and a
+// file another program writes or deletes before the second is over, each for a file
+// written anew and for a history.
+TEST_F(OutputsTest, AFileWrittenTwiceInOneSecondGetsALaterTimeOnceTheSecondIsOver) {
+  const std::string single = File("single.txt");
+  const std::string history = File("history.txt");
+  StartWith(Output("Output2", "single.txt", "Format={title}\r\n") +
+            Output("Output3", "history.txt", "Append=1\r\nFormat={title}\r\n"));
+  const std::string paths[] = {single, history};
+
+  enum class Meanwhile { Nothing, Rewritten, Deleted };
+  struct Case {
+    const char* what;
+    int plays;
+    bool oneSecond;
+    Meanwhile meanwhile;
+    std::string singleBytes, historyBytes;  // at the end
+    bool setAgain;
+  };
+  const Case cases[] = {
+      {"two plays within one second", 2, true, Meanwhile::Nothing, "Second", "First\r\nSecond\r\n", true},
+      {"one play", 1, false, Meanwhile::Nothing, "First", "First\r\n", false},
+      {"two plays in different seconds", 2, false, Meanwhile::Nothing, "Second", "First\r\nSecond\r\n", false},
+      {"two plays within one second, then another program's write", 2, true, Meanwhile::Rewritten, "theirs", "theirs",
+       false},
+      {"two plays within one second, then the files deleted", 2, true, Meanwhile::Deleted, "<no file>", "<no file>",
+       false},
+  };
+  auto freshSecondAfter = [&](ULONGLONG fileTime) {
+    return PumpUntil([&] {
+      const ULONGLONG now = SystemNow();
+      const ULONGLONG intoSecond = now % FileTimeUnitsPerSecond;
+      return SecondOf(now) > SecondOf(fileTime) && intoSecond >= FreshSecondFromMs * FileTimeUnitsPerMs &&
+             intoSecond < FreshSecondToMs * FileTimeUnitsPerMs;
+    }, FreshSecondWaitMs);
+  };
+  auto latest = [&] { return std::max(LastWriteOf(single), LastWriteOf(history)); };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ULONGLONG first[2] = {};
+    ULONGLONG written[2] = {};
+    for (int tries = 0;; ++tries) {
+      // Both files stand from an earlier second, so that only the plays share one.
+      ASSERT_TRUE(WriteFileBytes(single, "before"));
+      ASSERT_TRUE(WriteFileBytes(history, ""));
+      ASSERT_TRUE(freshSecondAfter(latest()));
+      PlayTrack("first", "", "");
+      for (int file = 0; file < 2; ++file) first[file] = LastWriteOf(paths[file]);
+      if (c.plays == 2) {
+        if (!c.oneSecond) {
+          ASSERT_TRUE(freshSecondAfter(latest()));
+        }
+        PlayTrack("second", "", "");
+      }
+      for (int file = 0; file < 2; ++file) written[file] = LastWriteOf(paths[file]);
+      if (c.plays == 1 || !c.oneSecond) break;
+      if (SecondOf(first[0]) == SecondOf(written[0]) && SecondOf(first[1]) == SecondOf(written[1])) break;
+      ASSERT_LT(tries + 1, SameSecondTries) << "two plays never fell within one second of the files' times";
+    }
+    const DWORD playedAt = GetTickCount();
+    const ULONGLONG lastPlayWrote = std::max(written[0], written[1]);
+    for (int file = 0; file < 2; ++file) {
+      ASSERT_NE(written[file], 0u) << paths[file];
+      if (c.plays == 2 && !c.oneSecond) {
+        ASSERT_LT(SecondOf(first[file]), SecondOf(written[file])) << paths[file];
+      }
+    }
+    if (c.meanwhile == Meanwhile::Rewritten) {
+      for (const std::string& path : paths) ASSERT_TRUE(WriteFileBytes(path, "theirs"));
+      for (int file = 0; file < 2; ++file) written[file] = LastWriteOf(paths[file]);
+    } else if (c.meanwhile == Meanwhile::Deleted) {
+      for (const std::string& path : paths) ASSERT_TRUE(DeleteFileA(path.c_str()));
+      for (ULONGLONG& time : written) time = 0;
+    }
+
+    if (c.setAgain) {
+      EXPECT_TRUE(PumpUntil([&] {
+        return SecondOf(LastWriteOf(single)) > SecondOf(written[0]) &&
+               SecondOf(LastWriteOf(history)) > SecondOf(written[1]);
+      }, TimeSetAgainWithinMs - std::min<DWORD>(GetTickCount() - playedAt, TimeSetAgainWithinMs)))
+          << "the files' times stayed in the second of the last write";
+    } else {
+      // Past the moment it would have been set again, by the clock: nothing to wait for.
+      const ULONGLONG over = lastPlayWrote + TimeSetAgainWithinMs * FileTimeUnitsPerMs;
+      PumpUntil([&] { return SystemNow() > over; }, 2 * TimeSetAgainWithinMs);
+      for (int file = 0; file < 2; ++file) EXPECT_EQ(LastWriteOf(paths[file]), written[file]) << paths[file];
+    }
+    EXPECT_EQ(ReadFileBytes(single), c.singleBytes);
+    EXPECT_EQ(ReadFileBytes(history), c.historyBytes);
+  }
 }
