@@ -76,6 +76,13 @@ target_link_libraries(pemblark_setup_screens PRIVATE pemblark_testhost)
 add_dependencies(pemblark_setup_screens pemblark_setup_under_test pemblark_fake_players)
 set_target_properties(pemblark_setup_screens PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
+# The player driven from standard input, for the browser test of the overlay.
+add_executable(pemblark_overlay_host testhost/overlay_host_main.cpp overlay/overlay_page.cpp)
+pemblark_strict(pemblark_overlay_host)
+target_link_libraries(pemblark_overlay_host PRIVATE pemblark_testhost)
+add_dependencies(pemblark_overlay_host pemblark_plugin_under_test)
+set_target_properties(pemblark_overlay_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
 add_executable(pemblark_bench EXCLUDE_FROM_ALL testhost/bench_main.cpp)
 pemblark_strict(pemblark_bench)
 target_link_libraries(pemblark_bench PRIVATE pemblark_testhost)
@@ -205,3 +212,14 @@ set_target_properties(pemblark_fault_sweep PROPERTIES RUNTIME_OUTPUT_DIRECTORY $
 add_test(NAME fault_sweep COMMAND pemblark_fault_sweep Z:${CMAKE_SOURCE_DIR}/tests/wine/fault_sweep_known.txt
          WORKING_DIRECTORY ${PEMBLARK_BIN})
 set_tests_properties(fault_sweep PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 900)
+
+# The overlay in a real browser: Debian's Chromium, driven by a Node script through
+# puppeteer-core (installed by scripts/bootstrap.sh), against the plug-in in the test
+# host. It takes the README's picture of the page too, here into the build folder
+# (scripts/screenshots.sh into docs/). x86-64 only: the guest has no browser.
+find_program(PEMBLARK_NODE NAMES node nodejs REQUIRED)
+add_test(NAME overlay_in_browser
+         COMMAND ${PEMBLARK_NODE} ${CMAKE_SOURCE_DIR}/tests/browser/overlay_browser_test.js
+                 --host $<TARGET_FILE:pemblark_overlay_host> --prefix ${PEMBLARK_WINEPREFIX} --port 45241
+                 --picture ${CMAKE_BINARY_DIR}/browser/overlay.png)
+set_tests_properties(overlay_in_browser PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 180)

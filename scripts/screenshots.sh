@@ -2,7 +2,8 @@
 # Pictures of the plug-in's dialogs and menu, taken in the test host under Xvfb and
 # Wine, saved as PNG files in docs/ for the README; with them the pictures of the
 # release's setup program that the last run of the 32-bit stage took in its guest
-# (ctest --preset wine32, or scripts/test.sh).
+# (ctest --preset wine32, or scripts/test.sh). Last, the browser overlay's page as
+# Chromium shows it on a dark background, taken by the browser test (docs/overlay.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,3 +30,13 @@ for picture in "$shots"/*.bmp; do
     "$picture" "docs/$name.png"
   echo "docs/$name.png"
 done
+
+prefix=$PWD/build/wine/wineprefix
+xvfb-run -a -s '-screen 0 1024x768x24' sh -c '
+  tests/wine/prefix.sh start "$1" || exit 1
+  status=0
+  node tests/browser/overlay_browser_test.js --host build/wine/bin/pemblark_overlay_host.exe --prefix "$1" \
+    --port 45241 --picture docs/overlay.png || status=$?
+  tests/wine/prefix.sh stop "$1"
+  exit $status' sh "$prefix"
+echo docs/overlay.png

@@ -1,0 +1,319 @@
+// The overlay in a real browser: Debian's headless Chromium, driven through
+// puppeteer-core, against the plug-in serving inside the test host under Wine
+// (pemblark_overlay_host, which plays the player's part on our commands).
+//  - The saved page (a file, with the server's address inside), opened before the
+//    plug-in starts, shows nothing; once the plug-in serves and a track plays, it
+//    shows the track without a reload.
+//  - The served page shows a track sent in the ANSI code page, accents and "&"
+//    included, changes on the next play, and shows nothing on a stop.
+//  - With --picture, the served page on a dark background is saved as a PNG there.
+// Every wait is for an event or a state, each with a deadline. Prints nothing on
+// success; on failure, what failed and what the browser said (on success too with
+// PEMBLARK_BROWSER_LOG=1).
+//
+// usage: node overlay_browser_test.js --host HOST_EXE --prefix WINEPREFIX --port PORT [--picture PNG]
+"use strict";
+const { spawn } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+
+const ChromiumPath = process.env.PEMBLARK_CHROMIUM || "/usr/bin/chromium";
+// As root on a machine without a network beyond the loopback: no sandbox, and none
+// of the browser's own connections to the outside.
+const ChromiumArgs = [
+  "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync",
+];
+// Wine's first start in a prefix, and the plug-in's attach, take seconds.
+const HostReadyMs = 60000;
+const CommandMs = 30000;
+// The browser reconnects an events stream after about 3 s (then after the server's
+// 2 s), and the page fades for 0.4 s: a change shows well within this.
+const PageChangeMs = 15000;
+// A page behind another gets no animation frames, so its state is read on a timer.
+const PollMs = 50;
+const PictureSize = { width: 720, height: 140 };
+const PictureBackground = "linear-gradient(135deg, #151b26 0%, #27313f 60%, #1d2430 100%)";
+
+// Sent as the player sends them (in the ANSI code page, code page 1252 here), and
+// shown as the now-playing file has them: each word's first ASCII letter capitalised
+// and its other ASCII letters made small, runs of spaces thinned, the brackets and
+// the apostrophe dropped, the accented letters and "&" kept as they are.
+const FirstTrack = {
+  sent: ["café & crème", "zoë Ångström", "déjà vu (live)"],
+  shown: { title: "Café & Crème", artist: "Zoë Ångström", album: "Déjà Vu Live" },
+};
+const NextTrack = {
+  sent: ["naïve   mélodie", "THE  señor  BAND", "l'été"],
+  shown: { title: "Naïve Mélodie", artist: "The Señor Band", album: "Lété" },
+};
+
+function parseArguments(argv) {
+  const options = {};
+  for (let i = 0; i + 1 < argv.length; i += 2) {
+    if (!argv[i].startsWith("--")) throw new Error(`unexpected argument ${argv[i]}`);
+    options[argv[i].slice(2)] = argv[i + 1];
+  }
+  for (const needed of ["host", "prefix", "port"]) {
+    if (!options[needed]) {
+      throw new Error("usage: node overlay_browser_test.js --host HOST_EXE --prefix WINEPREFIX --port PORT [--picture PNG]");
+    }
+  }
+  options.port = Number(options.port);
+  options.host = path.resolve(options.host);
+  if (options.picture) options.picture = path.resolve(options.picture);
+  return options;
+}
+
+// What this test needs beyond the build, each with the command that brings it.
+function missingTools() {
+  const missing = [];
+  if (!fs.existsSync(ChromiumPath)) {
+    missing.push(`Chromium is not installed (${ChromiumPath}): run scripts/bootstrap.sh (Debian package chromium)`);
+  }
+  try {
+    require.resolve("puppeteer-core");
+  } catch (error) {
+    missing.push(`puppeteer-core is not installed in ${path.join(__dirname, "node_modules")}: ` +
+                 "run scripts/bootstrap.sh (it runs npm ci in tests/browser)");
+  }
+  if (!process.env.DISPLAY) missing.push("no X display for Wine: run the Wine tests under xvfb-run, as scripts/test.sh does");
+  return missing;
+}
+
+// Printed on failure, and on success too when PEMBLARK_BROWSER_LOG is set.
+const lastLog = [];
+
+function windowsPath(unixPath) { return "Z:" + unixPath.replace(/\//g, "\\"); }
+
+// The test host under Wine, answering each command with one line.
+class Host {
+  constructor(exe, prefix, port) {
+    this.output = "";
+    this.errors = "";
+    this.waiting = null;
+    this.exited = null;
+    this.quitAsked = false;
+    this.process = spawn("wine", [exe, String(port)], {
+      cwd: path.dirname(exe),
+      env: { ...process.env, WINEPREFIX: prefix, WINEDEBUG: "-all", WINEDLLOVERRIDES: "mscoree,mshtml=" },
+      stdio: ["pipe", "pipe", "pipe"],
+    });
+    this.process.stdout.on("data", (bytes) => { this.output += bytes.toString("utf8"); this.deliver(); });
+    this.process.stderr.on("data", (bytes) => { this.errors += bytes.toString("utf8"); });
+    // A host that ended is reported by its exit, not by the write that found it gone.
+    this.process.stdin.on("error", () => {});
+    this.process.on("exit", (code) => { this.exited = code; this.deliver(); });
+    this.process.on("error", (error) => { this.errors += String(error); this.exited = -1; this.deliver(); });
+  }
+
+  deliver() {
+    if (!this.waiting) return;
+    const end = this.output.indexOf("\n");
+    if (end >= 0) {
+      const line = this.output.slice(0, end).replace(/\r$/, "");
+      this.output = this.output.slice(end + 1);
+      const { resolve } = this.waiting;
+      this.waiting = null;
+      resolve(line);
+    } else if (this.exited !== null) {
+      const { reject } = this.waiting;
+      this.waiting = null;
+      reject(new Error(`the test host ended (exit code ${this.exited})${this.errors ? ": " + this.errors.trim() : ""}`));
+    }
+  }
+
+  // The next answer, expected to start with "ok".
+  answer(what, ms) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.waiting = null;
+        reject(new Error(`no answer from the test host to "${what}" within ${ms} ms`));
+      }, ms);
+      this.waiting = {
+        resolve: (line) => {
+          clearTimeout(timer);
+          if (line.startsWith("ok")) resolve(line);
+          else reject(new Error(`the test host answered "${line}" to "${what}"`));
+        },
+        reject: (error) => { clearTimeout(timer); reject(error); },
+      };
+      this.deliver();
+    });
+  }
+
+  command(fields, ms = CommandMs) {
+    this.process.stdin.write(fields.join("\t") + "\n");
+    return this.answer(fields[0], ms);
+  }
+
+  // Unloads the plug-in and ends the host; killed when it does not answer.
+  async quit() {
+    if (this.exited !== null || this.quitAsked) return;
+    this.quitAsked = true;
+    try {
+      await this.command(["quit"]);
+    } catch (error) {
+      this.process.kill();
+      throw error;
+    }
+  }
+}
+
+// What the page shows, read in the page: the class on body, each line's text and
+// whether it is displayed, and the track's opacity as drawn now.
+function shownState(page) {
+  return page.evaluate(() => {
+    const line = (id) => {
+      const element = document.getElementById(id);
+      return { text: element.textContent, displayed: getComputedStyle(element).display !== "none" };
+    };
+    return {
+      body: document.body.className,
+      opacity: getComputedStyle(document.getElementById("track")).opacity,
+      title: line("title"),
+      artist: line("artist"),
+      album: line("album"),
+    };
+  });
+}
+
+async function waitForTrack(page, track, what) {
+  try {
+    await page.waitForFunction((shown) => {
+      const text = (id) => document.getElementById(id).textContent;
+      return document.body.className === "playing" && text("title") === shown.title &&
+             text("artist") === shown.artist && text("album") === shown.album &&
+             getComputedStyle(document.getElementById("track")).opacity === "1";
+    }, { timeout: PageChangeMs, polling: PollMs }, track.shown);
+  } catch (error) {
+    throw new Error(`${what}: the page did not show ${JSON.stringify(track.shown)} within ${PageChangeMs} ms; ` +
+                    `it shows ${JSON.stringify(await shownState(page))}`);
+  }
+}
+
+async function waitForNothingShown(page, what) {
+  try {
+    await page.waitForFunction(() => document.body.className === "stopped" &&
+                               getComputedStyle(document.getElementById("track")).opacity === "0",
+                               { timeout: PageChangeMs, polling: PollMs });
+  } catch (error) {
+    throw new Error(`${what}: the page did not go blank (body "stopped", the track at opacity 0) within ` +
+                    `${PageChangeMs} ms; it shows ${JSON.stringify(await shownState(page))}`);
+  }
+}
+
+function withDeadline(promise, ms, what) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Keeps what the browser says about a page, for the report of a failure.
+function watch(page, name, log) {
+  page.on("console", (message) => log.push(`${name} console ${message.type()}: ${message.text()}`));
+  page.on("pageerror", (error) => log.push(`${name} error: ${error.message}`));
+  page.on("request", (request) => log.push(`${name} request: ${request.method()} ${request.url()}`));
+  page.on("requestfailed", (request) => {
+    log.push(`${name} request failed: ${request.method()} ${request.url()}: ${request.failure().errorText}`);
+  });
+  page.on("response", (response) => log.push(`${name} response: ${response.status()} ${response.url()}`));
+}
+
+async function main() {
+  const options = parseArguments(process.argv.slice(2));
+  const missing = missingTools();
+  if (missing.length > 0) throw new Error(missing.join("\n"));
+  const puppeteer = require("puppeteer-core");
+  const origin = `http://127.0.0.1:${options.port}`;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "pemblark-browser-"));
+  const savedPagePath = path.join(scratch, "overlay.html");
+  let host = null;
+  let browser = null;
+  let step = "starting the test host";
+  try {
+    host = new Host(options.host, options.prefix, options.port);
+    await host.answer("the start", HostReadyMs);
+    step = "saving the page";
+    await host.command(["save", windowsPath(savedPagePath)]);
+
+    step = "starting Chromium";
+    browser = await puppeteer.launch({
+      executablePath: ChromiumPath,
+      headless: true,
+      args: ChromiumArgs,
+      userDataDir: path.join(scratch, "profile"),
+    });
+
+    step = "the saved page before the plug-in starts";
+    const saved = await browser.newPage();
+    watch(saved, "saved page", lastLog);
+    // The page's first try at the stream, refused while nothing listens.
+    const refused = new Promise((resolve) => {
+      saved.on("requestfailed", (request) => { if (request.url().startsWith(origin)) resolve(); });
+    });
+    await saved.goto("file://" + savedPagePath, { waitUntil: "load" });
+    await withDeadline(refused, PageChangeMs, `the page made no request to ${origin}`);
+    const before = await shownState(saved);
+    if (before.body !== "stopped" || before.opacity !== "0" || before.title.text !== "") {
+      throw new Error(`the page shows something while no server answers: ${JSON.stringify(before)}`);
+    }
+    await saved.evaluate(() => { window.sameDocument = true; });
+
+    step = "the saved page once the plug-in plays";
+    await host.command(["start"]);
+    await host.command(["play", ...FirstTrack.sent]);
+    await waitForTrack(saved, FirstTrack, "the saved page");
+    if (!(await saved.evaluate(() => window.sameDocument === true))) throw new Error("the saved page was reloaded");
+
+    step = "the served page";
+    const served = await browser.newPage();
+    watch(served, "served page", lastLog);
+    await served.setViewport(PictureSize);
+    await served.goto(origin + "/", { waitUntil: "load" });
+    await waitForTrack(served, FirstTrack, "the served page");
+
+    if (options.picture) {
+      step = "the picture";
+      await served.evaluate((background) => { document.documentElement.style.background = background; },
+                            PictureBackground);
+      fs.mkdirSync(path.dirname(options.picture), { recursive: true });
+      await served.screenshot({ path: options.picture, type: "png" });
+      await served.evaluate(() => { document.documentElement.style.background = ""; });
+    }
+
+    step = "the next play";
+    await host.command(["play", ...NextTrack.sent]);
+    await waitForTrack(served, NextTrack, "the served page");
+    await waitForTrack(saved, NextTrack, "the saved page");
+
+    step = "the stop";
+    await host.command(["stop"]);
+    await waitForNothingShown(served, "the served page");
+    await waitForNothingShown(saved, "the saved page");
+
+    step = "the plug-in's unload";
+    await host.quit();
+  } catch (error) {
+    error.message = `${step}: ${error.message}`;
+    error.log = lastLog;
+    throw error;
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    if (host) await host.quit().catch(() => {});
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+main().then(() => {
+  if (process.env.PEMBLARK_BROWSER_LOG) process.stderr.write(`What the browser said:\n  ${lastLog.join("\n  ")}\n`);
+  process.exit(0);
+}, (error) => {
+  process.stderr.write(`overlay browser test failed: ${error.message}\n`);
+  if (error.log && error.log.length > 0) process.stderr.write(`What the browser said:\n  ${error.log.join("\n  ")}\n`);
+  // The host's Wine processes may hold its pipes open: end here, not when they close.
+  process.exit(1);
+});
