@@ -44,6 +44,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 add_library(pemblark_testhost STATIC
   testhost/dialog_driver.cpp
   testhost/files.cpp
+  testhost/heap_watch.cpp
   testhost/host_windows.cpp
   testhost/import_patch.cpp
   testhost/menu_watch.cpp

@@ -6,21 +6,34 @@
 //    comparison, against the same bytes written over the file itself in place;
 //  - the same with all eight outputs on, against eight such bare writes;
 //  - a message through the hooked main window, against the same message to an
-//    identical window that is not hooked.
-// It also counts the plug-in's own heap allocations on both paths.
+//    identical window that is not hooked;
+//  - the same play as the first with the browser overlay serving eight events
+//    clients, against it with the overlay off (the server starts at the attach, so
+//    the two take turns by loads, in short rounds), and what the overlay adds against
+//    a bare send of the same event on a loopback connection per client;
+//  - the time from a play message to an events client's holding the whole event,
+//    with one client and with eight, against a bare loopback send and receive of the
+//    same bytes (and, with eight, against a bare send to each and the receives).
+// It also counts heap allocations on these paths: the plug-in's own, and, on the
+// overlay's plays, any module's on the plug-in's behalf (testhost/heap_watch.h).
 //
 // A figure is worth something only for the configuration it claims, so before timing
 // the bench removes per-user settings another run left (the plug-in would prefer
 // them to the file written here), and it checks, before and after the timing, that
 // each output's file holds the bytes written out below, and that each timed play
 // replaced every output's file rather than writing it in place (the plug-in's way
-// out when a file cannot be replaced). Anything else ends the run with the reason
-// and exit code 1.
+// out when a file cannot be replaced). Each events client must receive, byte for
+// byte, the head, the state on connecting and one event per play, in order; the bare
+// receives must get the bytes sent. A play with the overlay that takes from the heap
+// fails the run too, and so does a heap watch that cannot see Winsock's allocations.
+// Anything else wrong ends the run with the reason and exit code 1.
 //
 // The jobs of a comparison take turns one at a time and each turn is timed: the
 // machine is shared, and what others do then falls on the jobs alike. A job's
 // figure is the median of its turns (the hook's, of its rounds), which a few turns
 // slowed by others do not move.
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -28,6 +41,7 @@
 #include <vector>
 
 #include "testhost/files.h"
+#include "testhost/heap_watch.h"
 #include "testhost/host_windows.h"
 #include "testhost/import_patch.h"
 #include "testhost/plugin_host.h"
@@ -258,10 +272,12 @@ bool PlayWritesEveryFile(testhost::PluginHost& host, const TrackRecord& track, s
   return CheckOutputs(outputs, "after a play");
 }
 
-// A start of the plug-in with the outputs' settings, attached to the host's windows.
-bool StartPlugin(testhost::PluginHost& host, const testhost::HostWindows& windows, const std::vector<Output>& outputs) {
+// A start of the plug-in with the outputs' settings (and any more given), attached to
+// the host's windows.
+bool StartPlugin(testhost::PluginHost& host, const testhost::HostWindows& windows, const std::vector<Output>& outputs,
+                 const std::string& moreSettings = "") {
   DeleteOutputFiles(outputs);
-  const std::string settings = SettingsFor(outputs);
+  const std::string settings = SettingsFor(outputs) + moreSettings;
   if (!testhost::WriteFileBytes(testhost::SettingsFilePath(), settings) ||
       testhost::ReadFileBytes(testhost::SettingsFilePath()) != settings) {
     printf("bench: could not write the settings file %s\n", testhost::SettingsFilePath().c_str());
@@ -423,10 +439,515 @@ bool MeasureOutputs(const testhost::HostWindows& windows, const TrackRecord& tra
   return measured;
 }
 
+// ---- The browser overlay ----
+//
+// Events clients of the bench's own, on 127.0.0.1, read without blocking: the plug-in
+// runs on this thread, so a client that waited for its bytes would wait for ever.
+
+constexpr uint16_t OverlayPort = 45261;
+constexpr uint16_t FloorPort = 45262;
+constexpr int EventsClientCount = 8;
+// The overlay on and off take turns by loads (the server starts at the attach), in
+// rounds short enough that the machine's load falls on both alike.
+constexpr int OverlayRounds = 10;
+constexpr int PlaysPerRound = 150;
+constexpr int LatencyPlays = 1500;
+constexpr DWORD EventWaitMs = 5000;
+
+// What an events client is sent, byte for byte: the head, the wait before a browser
+// connects again, the state on connecting (nothing played yet in this load), then an
+// event at each play. The moment of a play may be any digits; the sequence is
+// followed by the bench, one more at each event.
+const char EventsHead[] =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\nCache-Control: no-store\r\n"
+    "X-Content-Type-Options: nosniff\r\nAccess-Control-Allow-Origin: *\r\n\r\nretry: 2000\n";
+const char StoppedEventStart[] =
+    "event: track\ndata: {\"version\":1,\"state\":\"stopped\",\"title\":\"\",\"artist\":\"\",\"album\":\"\","
+    "\"raw\":{\"title\":\"\",\"artist\":\"\",\"album\":\"\"},\"started\":null,\"sequence\":";
+const char PlayingEventStart[] =
+    "event: track\ndata: {\"version\":1,\"state\":\"playing\",\"title\":\"The Quiet Hours Before Morning Live 2003\","
+    "\"artist\":\"North River Band\",\"album\":\"Songs From The Shore\",\"raw\":{\"title\":\"the quiet hours before "
+    "morning (live 2003)\",\"artist\":\"NORTH  river BAND\",\"album\":\"songs... from the shore\"},"
+    "\"started\":\"####-##-##T##:##:##Z\",\"sequence\":";
+const char EventEnd[] = "}\n\n";
+const char EventsRequest[] = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:45261\r\n\r\n";
+
+struct EventsClient {
+  SOCKET socket = INVALID_SOCKET;
+  std::string name;
+  std::string unread;  // received, not yet taken apart
+  bool headTaken = false;
+  unsigned long events = 0;  // whole events taken, the one on connecting among them
+  uint64_t sequence = 0;     // the last event's
+  std::string lastEvent;     // the bytes of the last event
+  std::string fault;         // the first thing wrong with what it received
+};
+
+SOCKET ConnectLoopback(uint16_t port) {
+  SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (socket == INVALID_SOCKET) return INVALID_SOCKET;
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A loopback connection completes from the listener's queue, before the plug-in
+  // accepts it: the blocking connect returns at once.
+  u_long nonBlocking = 1;
+  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
+    closesocket(socket);
+    return INVALID_SOCKET;
+  }
+  return socket;
+}
+
+// Appends what has arrived; false once the other side closed or reset the connection.
+bool ReceiveAvailable(SOCKET socket, std::string& into) {
+  char buffer[16384];
+  for (;;) {
+    const int length = recv(socket, buffer, sizeof buffer, 0);
+    if (length > 0) {
+      into.append(buffer, static_cast<size_t>(length));
+      continue;
+    }
+    return length == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
+  }
+}
+
+// Runs the messages waiting for this thread (the plug-in's sockets among them) and returns.
+void RunWaitingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+// Whether `block` (an event with its blank line) is `start` (any digits where it has
+// AnyDigit), a sequence and the end; the sequence is put in `sequence`.
+bool IsEvent(const std::string& block, const char* start, uint64_t* sequence) {
+  const size_t startLength = strlen(start);
+  const size_t endLength = sizeof EventEnd - 1;
+  if (block.size() <= startLength + endLength || !Matches(block.substr(0, startLength), start) ||
+      block.compare(block.size() - endLength, endLength, EventEnd) != 0) {
+    return false;
+  }
+  const std::string digits = block.substr(startLength, block.size() - startLength - endLength);
+  if (digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  *sequence = std::stoull(digits);
+  return true;
+}
+
+void Fault(EventsClient& client, const std::string& fault) {
+  if (client.fault.empty()) client.fault = fault;
+}
+
+// Takes the whole events out of what the client received, checking each.
+void TakeEvents(EventsClient& client) {
+  if (!client.headTaken) {
+    const size_t headLength = sizeof EventsHead - 1;
+    if (client.unread.size() < headLength) return;
+    if (client.unread.compare(0, headLength, EventsHead) != 0) {
+      Fault(client, "began with " + Shown(client.unread.substr(0, headLength)) + ", expected " + Shown(EventsHead));
+    }
+    client.unread.erase(0, headLength);
+    client.headTaken = true;
+  }
+  for (size_t end = client.unread.find("\n\n"); client.fault.empty() && end != std::string::npos;
+       end = client.unread.find("\n\n")) {
+    const std::string block = client.unread.substr(0, end + 2);
+    client.unread.erase(0, end + 2);
+    // A quiet stream's comment is no event.
+    if (block[0] == ':') continue;
+    const char* start = client.events == 0 ? StoppedEventStart : PlayingEventStart;
+    uint64_t sequence = 0;
+    if (!IsEvent(block, start, &sequence)) {
+      Fault(client, "event " + std::to_string(client.events + 1) + " is " + Shown(block) + ", expected " +
+                        Shown(std::string(start) + "<sequence>" + EventEnd));
+    } else if (client.events > 0 && sequence != client.sequence + 1) {
+      Fault(client, "event " + std::to_string(client.events + 1) + " has the sequence " + std::to_string(sequence) +
+                        ", expected " + std::to_string(client.sequence + 1) + ": events missing or repeated");
+    }
+    client.sequence = sequence;
+    client.lastEvent = block;
+    ++client.events;
+  }
+}
+
+// Reads each client until it has taken `events` events (running the plug-in's
+// messages meanwhile), or the time is up; false, with the client's fault, otherwise.
+bool ReceiveEvents(std::vector<EventsClient>& clients, unsigned long events) {
+  const DWORD start = GetTickCount();
+  bool all = false;
+  while (!all && GetTickCount() - start < EventWaitMs) {
+    RunWaitingMessages();
+    all = true;
+    for (EventsClient& client : clients) {
+      if (!client.fault.empty()) return false;
+      if (client.events >= events) continue;
+      if (!ReceiveAvailable(client.socket, client.unread)) Fault(client, "the server closed the connection");
+      TakeEvents(client);
+      all = all && client.events >= events;
+    }
+  }
+  for (EventsClient& client : clients) {
+    if (client.fault.empty() && client.events != events) {
+      Fault(client, "has " + std::to_string(client.events) + " event(s) after " + std::to_string(EventWaitMs) +
+                        " ms, expected " + std::to_string(events));
+    }
+  }
+  return all && std::all_of(clients.begin(), clients.end(), [](const EventsClient& c) { return c.fault.empty(); });
+}
+
+bool SaysWhatIsWrong(const std::vector<EventsClient>& clients, const char* when) {
+  bool wrong = false;
+  for (const EventsClient& client : clients) {
+    if (client.fault.empty()) continue;
+    printf("bench: %s, %s %s\n", when, client.name.c_str(), client.fault.c_str());
+    wrong = true;
+  }
+  return wrong;
+}
+
+// The clients, each reading /events and holding the state on connecting.
+bool ConnectEventsClients(std::vector<EventsClient>& clients, int count) {
+  for (int index = 0; index < count; ++index) {
+    EventsClient client;
+    client.name = "events client " + std::to_string(index + 1);
+    client.socket = ConnectLoopback(OverlayPort);
+    if (client.socket == INVALID_SOCKET) {
+      printf("bench: %s could not connect to 127.0.0.1:%u: the overlay is not serving\n", client.name.c_str(),
+             OverlayPort);
+      return false;
+    }
+    const int length = static_cast<int>(sizeof EventsRequest - 1);
+    if (send(client.socket, EventsRequest, length, 0) != length) Fault(client, "could not send its request");
+    clients.push_back(client);
+  }
+  return ReceiveEvents(clients, 1) || !SaysWhatIsWrong(clients, "on connecting");
+}
+
+void CloseEventsClients(std::vector<EventsClient>& clients) {
+  for (EventsClient& client : clients) closesocket(client.socket);
+  clients.clear();
+}
+
+std::string OverlaySettings(bool serve) {
+  return std::string("[Overlay]\r\nServe=") + (serve ? "1" : "0") + "\r\nPort=" + std::to_string(OverlayPort) + "\r\n";
+}
+
+// Heap calls on the timed plays: the plug-in's own (its C runtime imports), and all
+// the watch saw (any module's, on the plug-in's behalf).
+struct PlayHeap {
+  unsigned long own = 0;
+  unsigned long watched = 0;
+  unsigned long plays = 0;
+};
+
+// One timed play, with the heap watched around it; its start in `started`.
+double TimedPlay(testhost::PluginHost& host, const TrackRecord& track, PlayHeap& heap, double* started = nullptr) {
+  TrackRecord sent = track;
+  const unsigned long ownBefore = allocations;
+  const unsigned long watchedBefore = testhost::WatchedHeapCalls();
+  testhost::ArmHeapWatch(true);
+  const double start = Seconds();
+  host.Play(&sent);
+  const double took = Seconds() - start;
+  if (started != nullptr) *started = start;
+  testhost::ArmHeapWatch(false);
+  heap.own += allocations - ownBefore;
+  heap.watched += testhost::WatchedHeapCalls() - watchedBefore;
+  ++heap.plays;
+  return took;
+}
+
+// The floor of an event's way to its clients: loopback connections of the bench's
+// own, one per client, and the same bytes sent on them and received whole.
+struct LoopbackPair {
+  SOCKET sender = INVALID_SOCKET;
+  SOCKET receiver = INVALID_SOCKET;
+  std::string received;
+};
+
+bool OpenLoopbackPairs(std::vector<LoopbackPair>& pairs, int count) {
+  SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const BOOL on = TRUE;
+  setsockopt(listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(FloorPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool open =
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener, count) == 0;
+  for (int index = 0; open && index < count; ++index) {
+    LoopbackPair pair;
+    pair.receiver = ConnectLoopback(FloorPort);
+    pair.sender = accept(listener, nullptr, nullptr);
+    pairs.push_back(pair);
+    open = pair.sender != INVALID_SOCKET && pair.receiver != INVALID_SOCKET;
+  }
+  closesocket(listener);
+  return open;
+}
+
+void CloseLoopbackPairs(std::vector<LoopbackPair>& pairs) {
+  for (LoopbackPair& pair : pairs) {
+    closesocket(pair.sender);
+    closesocket(pair.receiver);
+  }
+  pairs.clear();
+}
+
+bool ReceiveWhole(LoopbackPair& pair, const std::string& bytes, double deadline) {
+  while (pair.received.size() < bytes.size()) {
+    if (!ReceiveAvailable(pair.receiver, pair.received) || Seconds() > deadline) break;
+  }
+  if (pair.received == bytes) return true;
+  printf("bench: a bare loopback receive got %s, expected %s\n", Shown(pair.received).c_str(), Shown(bytes).c_str());
+  return false;
+}
+
+// The bytes sent on every connection, timed, then received whole on each (untimed).
+bool TimeBareSends(std::vector<LoopbackPair>& pairs, const std::string& bytes, std::vector<double>& sends) {
+  const int length = static_cast<int>(bytes.size());
+  for (LoopbackPair& pair : pairs) pair.received.clear();
+  const double start = Seconds();
+  for (LoopbackPair& pair : pairs) {
+    if (send(pair.sender, bytes.data(), length, 0) != length) return false;
+  }
+  sends.push_back(Seconds() - start);
+  const double deadline = Seconds() + EventWaitMs / 1000.0;
+  for (LoopbackPair& pair : pairs) {
+    if (!ReceiveWhole(pair, bytes, deadline)) return false;
+  }
+  return true;
+}
+
+struct OverlayCost {
+  std::vector<double> off, on;
+  std::vector<double> sends;  // the event sent bare on a connection per client
+  PlayHeap offHeap, onHeap;
+};
+
+// With the overlay off, nothing may answer on its port.
+bool NothingServes() {
+  const SOCKET socket = ConnectLoopback(OverlayPort);
+  if (socket == INVALID_SOCKET) return true;
+  closesocket(socket);
+  printf("bench: something answers on 127.0.0.1:%u with the overlay off\n", OverlayPort);
+  return false;
+}
+
+// One load, the overlay on (with its clients) or off, and its plays timed.
+bool TimeOverlayRound(const testhost::HostWindows& windows, const TrackRecord& track, std::vector<Output>& outputs,
+                      std::vector<LoopbackPair>& pairs, bool serve, OverlayCost& cost) {
+  testhost::PluginHost host;
+  std::vector<EventsClient> clients;
+  bool timed = StartPlugin(host, windows, outputs, OverlaySettings(serve));
+  if (timed) testhost::WatchHeapCalls();
+  if (timed && serve) timed = ConnectEventsClients(clients, EventsClientCount);
+  if (timed && !serve) timed = NothingServes();
+  timed = timed && PlayWritesEveryFile(host, track, outputs);
+  unsigned long events = 2;
+  if (timed && serve) timed = ReceiveEvents(clients, events) || !SaysWhatIsWrong(clients, "after a play");
+  for (int play = 0; timed && play < PlaysPerRound; ++play) {
+    if (serve) {
+      cost.on.push_back(TimedPlay(host, track, cost.onHeap));
+      timed = ReceiveEvents(clients, ++events) || !SaysWhatIsWrong(clients, "after a timed play");
+      timed = timed && TimeBareSends(pairs, clients[0].lastEvent, cost.sends);
+    } else {
+      cost.off.push_back(TimedPlay(host, track, cost.offHeap));
+      RunWaitingMessages();
+    }
+  }
+  timed = timed && CheckOutputs(outputs, serve ? "after the plays with the overlay on" : "after the plays with it off");
+  if (host.Loaded()) StopPlugin(host, outputs);
+  CloseEventsClients(clients);
+  return timed;
+}
+
+bool MeasureOverlayCost(const testhost::HostWindows& windows, const TrackRecord& track, std::vector<Output>& outputs,
+                        std::vector<LoopbackPair>& pairs, OverlayCost& cost) {
+  for (int round = 0; round < OverlayRounds; ++round) {
+    // Each takes the first place in every other round.
+    const bool serveFirst = round % 2 == 1;
+    if (!TimeOverlayRound(windows, track, outputs, pairs, serveFirst, cost) ||
+        !TimeOverlayRound(windows, track, outputs, pairs, !serveFirst, cost)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Receives on the client until it holds a whole event more: whole events end with a
+// blank line, and the server sends each in one piece.
+bool ReceiveOneEvent(EventsClient& client, double deadline) {
+  for (;;) {
+    if (!ReceiveAvailable(client.socket, client.unread)) return false;
+    const size_t size = client.unread.size();
+    if (size >= 2 && client.unread.compare(size - 2, 2, "\n\n") == 0) return true;
+    if (Seconds() > deadline) return false;
+    RunWaitingMessages();
+  }
+}
+
+struct EventLatency {
+  std::vector<double> play, first, last;
+  // One send and its receive; a send on each connection (one per client), then the
+  // first receive, and all the receives.
+  std::vector<double> floor, allSends, allFirst, allLast;
+  PlayHeap heap;
+  size_t eventBytes = 0;
+};
+
+// Plays with the overlay alone (no file written), each timed from the play message
+// until the first client read holds its event and until the last one does, taking
+// turns with the bare sends and receives of the same bytes.
+bool TimeEventLatency(testhost::PluginHost& host, const TrackRecord& track, std::vector<EventsClient>& clients,
+                      std::vector<LoopbackPair>& allPairs, EventLatency& latency) {
+  // A connection of the bench's own per client.
+  std::vector<LoopbackPair*> pairs;
+  for (size_t index = 0; index < clients.size(); ++index) pairs.push_back(&allPairs[index]);
+  // The bytes of a play's event, as the clients received them.
+  const std::string event = clients[0].lastEvent;
+  latency.eventBytes = event.size();
+  for (EventsClient& client : clients) client.unread.reserve(2 * event.size());
+  for (LoopbackPair* pair : pairs) pair->received.reserve(2 * event.size());
+  unsigned long events = clients[0].events;
+  const int length = static_cast<int>(event.size());
+  auto play = [&] {
+    const double deadline = Seconds() + EventWaitMs / 1000.0;
+    double start = 0;
+    latency.play.push_back(TimedPlay(host, track, latency.heap, &start));
+    for (size_t index = 0; index < clients.size(); ++index) {
+      if (!ReceiveOneEvent(clients[index], deadline)) break;
+      const double took = Seconds() - start;
+      if (index == 0) latency.first.push_back(took);
+      if (index + 1 == clients.size()) latency.last.push_back(took);
+    }
+    return ReceiveEvents(clients, ++events) || !SaysWhatIsWrong(clients, "after a timed play");
+  };
+  auto bare = [&] {
+    LoopbackPair& pair = *pairs[0];
+    pair.received.clear();
+    const double start = Seconds();
+    if (send(pair.sender, event.data(), length, 0) != length) return false;
+    const bool whole = ReceiveWhole(pair, event, start + EventWaitMs / 1000.0);
+    latency.floor.push_back(Seconds() - start);
+    return whole;
+  };
+  auto bareAll = [&] {
+    // With one client, the bare send above is the whole floor.
+    if (pairs.size() == 1) return true;
+    for (LoopbackPair* pair : pairs) pair->received.clear();
+    const double start = Seconds();
+    for (LoopbackPair* pair : pairs) {
+      if (send(pair->sender, event.data(), length, 0) != length) return false;
+    }
+    latency.allSends.push_back(Seconds() - start);
+    for (size_t index = 0; index < pairs.size(); ++index) {
+      if (!ReceiveWhole(*pairs[index], event, start + EventWaitMs / 1000.0)) return false;
+      const double took = Seconds() - start;
+      if (index == 0) latency.allFirst.push_back(took);
+      if (index + 1 == pairs.size()) latency.allLast.push_back(took);
+    }
+    return true;
+  };
+  for (int turn = 0; turn < LatencyPlays; ++turn) {
+    // Each job takes each place in a turn in turn, so none always follows another.
+    bool right;
+    switch (turn % 3) {
+      case 0:
+        right = play() && bare() && bareAll();
+        break;
+      case 1:
+        right = bare() && bareAll() && play();
+        break;
+      default:
+        right = bareAll() && play() && bare();
+        break;
+    }
+    if (!right) return false;
+  }
+  return true;
+}
+
+bool MeasureEventLatency(const testhost::HostWindows& windows, const TrackRecord& track,
+                         std::vector<LoopbackPair>& pairs, int clientCount, EventLatency& latency) {
+  testhost::PluginHost host;
+  std::vector<EventsClient> clients;
+  const std::vector<Output> noOutputs;
+  bool measured =
+      StartPlugin(host, windows, noOutputs, "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\n" + OverlaySettings(true));
+  if (measured) testhost::WatchHeapCalls();
+  measured = measured && ConnectEventsClients(clients, clientCount);
+  if (measured) {
+    TrackRecord sent = track;
+    host.Play(&sent);
+    measured = ReceiveEvents(clients, 2) || !SaysWhatIsWrong(clients, "after a play");
+  }
+  measured = measured && TimeEventLatency(host, track, clients, pairs, latency);
+  if (host.Loaded()) StopPlugin(host, noOutputs);
+  CloseEventsClients(clients);
+  return measured;
+}
+
+// The watch's zero says something only if it sees what Winsock takes from the heap:
+// resolving a numeric address allocates the answer's list.
+bool WatchSeesWinsock(unsigned long* seen) {
+  addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  // Once unwatched first, so that what it loads on its first call is loaded, and watched.
+  if (getaddrinfo("127.0.0.1", "45261", &hints, &found) == 0) freeaddrinfo(found);
+  testhost::WatchHeapCalls();
+  const unsigned long before = testhost::WatchedHeapCalls();
+  testhost::ArmHeapWatch(true);
+  const bool resolved = getaddrinfo("127.0.0.1", "45261", &hints, &found) == 0;
+  if (resolved) freeaddrinfo(found);
+  testhost::ArmHeapWatch(false);
+  *seen = testhost::WatchedHeapCalls() - before;
+  return resolved && *seen > 0;
+}
+
+// False, having said why, when a play took from the heap (the plug-in's own calls, or
+// any module's on its behalf beyond what the same play takes with the overlay off).
+bool NoPlayAllocates(const OverlayCost& cost, const std::vector<const EventLatency*>& latencies) {
+  bool none = true;
+  for (const EventLatency* latency : latencies) {
+    if (latency->heap.own == 0 && latency->heap.watched == 0) continue;
+    printf("bench: %lu plays with the overlay alone took %lu heap calls of the plug-in's own and %lu in all\n",
+           latency->heap.plays, latency->heap.own, latency->heap.watched);
+    none = false;
+  }
+  if (cost.onHeap.own != 0 || cost.offHeap.own != 0) {
+    printf("bench: the plug-in's own heap calls on the plays with the file: %lu with the overlay on, %lu off\n",
+           cost.onHeap.own, cost.offHeap.own);
+    none = false;
+  }
+  if (cost.onHeap.watched != cost.offHeap.watched) {
+    printf("bench: %lu plays with the file took %lu heap calls with the overlay on and %lu with it off\n",
+           cost.onHeap.plays, cost.onHeap.watched, cost.offHeap.watched);
+    none = false;
+  }
+  return none;
+}
+
 }  // namespace
 
 int main() {
   setvbuf(stdout, nullptr, _IONBF, 0);
+  WSADATA winsock;
+  if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) {
+    printf("bench: Winsock did not start\n");
+    return 1;
+  }
+  unsigned long winsockHeapCalls = 0;
+  if (!WatchSeesWinsock(&winsockHeapCalls)) {
+    printf("bench: the heap watch saw no heap call in getaddrinfo: it would not see Winsock's either\n");
+    return 1;
+  }
   // Once it exists, the plug-in prefers the user's own settings file to the one
   // written here beside it (the fault sweep leaves one in the prefix).
   testhost::RemoveUserSettings();
@@ -450,11 +971,23 @@ int main() {
   std::vector<Output> eight = OutputsOf(EightOutputs, OutputCount, "bench-output");
   PlayCost single = {}, all = {};
   HookCost hook = {};
-  const bool measured =
+  OverlayCost overlay;
+  EventLatency oneClient, clients;
+  std::vector<LoopbackPair> pairs;
+  bool measured =
       MeasureOutputs(windows, track, one, &single, &hook) && MeasureOutputs(windows, track, eight, &all, nullptr);
+  if (measured && !OpenLoopbackPairs(pairs, EventsClientCount)) {
+    printf("bench: could not open the bench's own connections on 127.0.0.1:%u for the floor\n", FloorPort);
+    measured = false;
+  }
+  measured = measured && MeasureOverlayCost(windows, track, one, pairs, overlay) &&
+             MeasureEventLatency(windows, track, pairs, 1, oneClient) &&
+             MeasureEventLatency(windows, track, pairs, EventsClientCount, clients);
+  CloseLoopbackPairs(pairs);
   testhost::DestroyHostWindows(windows);
   DeleteFileA(testhost::SettingsFilePath().c_str());
-  if (!measured) return 1;
+  WSACleanup();
+  if (!measured || !NoPlayAllocates(overlay, {&oneClient, &clients})) return 1;
 
   printf(
       "play message with the file written: %8.2f us   bare write to a new file, then replace: %8.2f us   "
@@ -481,5 +1014,41 @@ int main() {
       "heap allocations by the plug-in: %lu on %d plays, %lu on %d plays to eight outputs, %lu on %d hooked "
       "messages\n",
       single.allocations, Plays, all.allocations, Plays, hook.allocations, Rounds * MessagesPerRound);
+  const double on = Median(overlay.on), off = Median(overlay.off);
+  const double sends = Median(overlay.sends);
+  printf(
+      "play message, the overlay serving %d events clients: %8.2f us   the same play, the overlay off: %8.2f us   "
+      "ratio %.2f (target 1.20)\n",
+      EventsClientCount, on * 1e6, off * 1e6, on / off);
+  printf(
+      "  for comparison, what the overlay adds (%.2f us) against a bare send of its event on a loopback connection per "
+      "client: %.2f us, %.2f\n",
+      (on - off) * 1e6, sends * 1e6, (on - off) / sends);
+  const double alone = Median(oneClient.first), floor = Median(oneClient.floor);
+  printf(
+      "play message to an events client's having its event: %7.2f us   bare loopback send and receive of the same "
+      "%zu bytes: %7.2f us   ratio %.2f (target 3.00)\n",
+      alone * 1e6, oneClient.eventBytes, floor * 1e6, alone / floor);
+  const double first = Median(clients.first), last = Median(clients.last), floorThen = Median(clients.floor);
+  printf(
+      "  with %d clients: to the first read %.2f us, ratio %.2f; to the last %.2f us, ratio %.2f (the floor then: "
+      "%.2f us)\n",
+      EventsClientCount, first * 1e6, first / floorThen, last * 1e6, last / floorThen, floorThen * 1e6);
+  const double allFirst = Median(clients.allFirst), allLast = Median(clients.allLast);
+  printf(
+      "  for comparison, a bare send to each of %d connections and the first receive: %.2f us, the first client "
+      "against it: %.2f; and every receive: %.2f us, the last client against it: %.2f\n",
+      EventsClientCount, allFirst * 1e6, first / allFirst, allLast * 1e6, last / allLast);
+  const double played = Median(clients.play), allSends = Median(clients.allSends);
+  printf(
+      "  the play itself, no file written: %.2f us with one client; with %d, %.2f us, against a bare send to each "
+      "connection: %.2f us, %.2f\n",
+      Median(oneClient.play) * 1e6, EventsClientCount, played * 1e6, allSends * 1e6, played / allSends);
+  printf(
+      "heap calls on the overlay's plays, the plug-in's own and any module's on its behalf: %lu on %lu plays with "
+      "no file; with the file, %lu on %lu plays with the overlay on and %lu with it off (the watch saw %lu in one "
+      "getaddrinfo)\n",
+      oneClient.heap.watched + clients.heap.watched, oneClient.heap.plays + clients.heap.plays, overlay.onHeap.watched,
+      overlay.onHeap.plays, overlay.offHeap.watched, winsockHeapCalls);
   return 0;
 }

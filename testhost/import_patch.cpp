@@ -58,4 +58,23 @@ void* ReplaceImport(HMODULE module, const char* dll, const char* function, void*
   return nullptr;
 }
 
+int ReplaceImportFromAny(HMODULE module, const char* function, void* replacement) {
+  int replaced = 0;
+  IMAGE_IMPORT_DESCRIPTOR* import = FirstImport(module);
+  for (; import != nullptr && import->Name != 0; ++import) {
+    // Without the names' table the entries cannot be told apart once bound.
+    if (import->OriginalFirstThunk == 0) continue;
+    IMAGE_THUNK_DATA* names = At<IMAGE_THUNK_DATA>(module, import->OriginalFirstThunk);
+    IMAGE_THUNK_DATA* addresses = At<IMAGE_THUNK_DATA>(module, import->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      IMAGE_IMPORT_BY_NAME* byName = At<IMAGE_IMPORT_BY_NAME>(module, static_cast<DWORD>(names->u1.AddressOfData));
+      if (strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+      WriteThunk(addresses, replacement);
+      ++replaced;
+    }
+  }
+  return replaced;
+}
+
 }  // namespace testhost

@@ -22,4 +22,9 @@ std::vector<ImportedFunction> ListImports(HMODULE module);
 // address it had, or null when the module does not import it.
 void* ReplaceImport(HMODULE module, const char* dll, const char* function, void* replacement);
 
+// Points every import of `function` by the module, from whichever DLL (a name that
+// comes from kernel32 in one module comes from an API set in another), at
+// `replacement`; returns how many entries it set.
+int ReplaceImportFromAny(HMODULE module, const char* function, void* replacement);
+
 }  // namespace testhost
