@@ -47,6 +47,7 @@ add_library(pemblark_testhost STATIC
   testhost/host_windows.cpp
   testhost/import_patch.cpp
   testhost/menu_watch.cpp
+  testhost/overlay_client.cpp
   testhost/plugin_host.cpp
   testhost/recorders.cpp
   testhost/setup_driver.cpp
