@@ -48,6 +48,7 @@ add_library(pemblark_testhost STATIC
   testhost/host_windows.cpp
   testhost/import_patch.cpp
   testhost/menu_watch.cpp
+  testhost/overlay_client.cpp
   testhost/plugin_host.cpp
   testhost/recorders.cpp
   testhost/setup_driver.cpp
@@ -202,9 +203,9 @@ set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLAR
 set_tests_properties(${PEMBLARK_SETUP_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 600)
 
 # The fault sweep: each place in the plug-in that calls a failable import made to fail,
-# one call per run, each run a process of its own, several at once. x86-64 only (its
-# wrappers take that one calling convention); it takes about 75 s here, 130 s on two
-# cores.
+# one call per run, each run a process of its own, several at once, the overlay's server
+# on (a port for each worker: 45300 on). x86-64 only (its wrappers take that one calling
+# convention); it takes about 90 s here, 145 s on two cores.
 add_executable(pemblark_fault_sweep tests/wine/fault_sweep.cpp testhost/fault_injector.cpp)
 pemblark_strict(pemblark_fault_sweep)
 target_link_libraries(pemblark_fault_sweep PRIVATE pemblark_testhost)

@@ -5,13 +5,14 @@
 #include "window/attach.h"
 
 // A player that frees the module without its visual clean-up message (it skipped it,
-// or its start-up failed) would leave its windows and the attach timer calling into
-// freed code. A file still waiting for its time to be set again keeps the time it has:
-// the timer outlives the player's clean-up, not the module. At process exit (reserved
-// is not null) nothing of the player is touched: its windows are going anyway.
+// or its start-up failed) would leave its windows, the attach timer and the overlay's
+// sockets calling into freed code. This runs under the loader lock, where Winsock is
+// not cleaned up. A file still waiting for its time to be set again keeps the time it
+// has: the timer outlives the player's clean-up, not the module. At process exit
+// (reserved is not null) nothing of the player is touched: its windows are going anyway.
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-    DetachFromHost();
+    DetachFromHost(WinsockRelease::LeaveStarted);
     DropOutputFileTimeResets();
   }
   return TRUE;

@@ -29,9 +29,15 @@ constexpr unsigned OverlayKeepAliveMs = 15000;
 // Starts serving on `port` of the loopback addresses, after stopping a server already
 // running. The outcome is in OverlayServerState().
 void StartOverlayServer(uint16_t port);
+// Whether stopping the server gives Winsock back. The module's unload notice runs
+// under the system's loader lock, where WSACleanup must not be called (it may wait on
+// Winsock's own threads and libraries); there Winsock stays started for the process,
+// which costs nothing, as ws2_32 is loaded with the module and outlives its unload.
+enum class WinsockRelease : uint8_t { Cleanup, LeaveStarted };
+
 // Closes every socket, destroys the window and gives its class and memory back:
 // nothing is left that could call into the module once it is unloaded.
-void StopOverlayServer();
+void StopOverlayServer(WinsockRelease release = WinsockRelease::Cleanup);
 OverlayServerStatus OverlayServerState();
 
 // The state served, kept whether or not the server runs: a play (the texts as the

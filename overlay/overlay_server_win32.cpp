@@ -428,7 +428,7 @@ void StartOverlayServer(uint16_t port) {
   }
 }
 
-void StopOverlayServer() {
+void StopOverlayServer(WinsockRelease release) {
   if (Server.block != nullptr) {
     for (OverlayClient& client : Server.block->clients) {
       if (client.stage != ClientStage::Free) CloseClient(client, true);
@@ -444,7 +444,7 @@ void StopOverlayServer() {
   Server.window = nullptr;
   if (Server.classRegistered) UnregisterClassA(ServerWindowClass, ThisModule());
   Server.classRegistered = false;
-  if (Server.winsockStarted) WSACleanup();
+  if (Server.winsockStarted && release == WinsockRelease::Cleanup) WSACleanup();
   Server.winsockStarted = false;
   free(Server.block);
   Server.block = nullptr;

@@ -176,6 +176,17 @@ struct RefusesRelease : Observes {
   }
 };
 
+// The system keeps the socket, and with it its port: the one failure of closesocket
+// that leaves anything behind (the rest report a socket that is none).
+struct RefusesSocketClose : Observes {
+  template <typename R, typename Real>
+  static R Fail(Real, SOCKET socket) {
+    refusedObject = reinterpret_cast<void*>(socket);
+    WSASetLastError(WSAENETDOWN);
+    return SOCKET_ERROR;
+  }
+};
+
 struct RecordsMenus : ReturnsZero<ERROR_NOT_ENOUGH_MEMORY> {
   static void Seen(HMENU menu) {
     if (menu != nullptr) menus.push_back(menu);
@@ -314,7 +325,7 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(RegisterClassA, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
     PEMBLARK_RECIPE(UnregisterClassA, ReturnsZero<ERROR_CLASS_HAS_WINDOWS>),
     PEMBLARK_RECIPE(CreateWindowExA, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
-    PEMBLARK_RECIPE(DestroyWindow, ReturnsZero<ERROR_ACCESS_DENIED>),
+    PEMBLARK_RECIPE(DestroyWindow, RefusesRelease<ERROR_ACCESS_DENIED>),
     PEMBLARK_RECIPE(WSAStartup, ReturnsAllOnes<WSASYSNOTREADY>),
     PEMBLARK_RECIPE(WSACleanup, ReturnsAllOnes<WSANOTINITIALISED>),
     PEMBLARK_RECIPE(WSAAsyncSelect, ReturnsAllOnes<WSAENOBUFS>),
@@ -326,7 +337,7 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(recv, ReturnsAllOnes<WSAECONNRESET>),
     PEMBLARK_RECIPE(send, ReturnsAllOnes<WSAECONNRESET>),
     PEMBLARK_RECIPE(shutdown, ReturnsAllOnes<WSAENOTCONN>),
-    PEMBLARK_RECIPE(closesocket, ReturnsAllOnes<WSAENOTSOCK>),
+    PEMBLARK_RECIPE(closesocket, RefusesSocketClose),
 };
 static_assert(sizeof Recipes / sizeof Recipes[0] <= MaxSlots, "a slot for each recipe");
 #undef PEMBLARK_RECIPE

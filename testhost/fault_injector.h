@@ -44,7 +44,8 @@ std::vector<CallSite> CallSites();
 bool FaultFired();
 // The object a refused release was asked to release (the menu of a refused
 // DestroyMenu, the brush of a refused DeleteObject, the dialog of a refused
-// EndDialog), or null: it cannot but stay.
+// EndDialog, the window of a refused DestroyWindow, the socket of a refused
+// closesocket), or null: it cannot but stay.
 void* RefusedObject();
 
 // What the module made through its imports, to check none is left after unload.

@@ -1,3 +1,6 @@
+// Before windows.h (which the header brings): the module's Winsock clean-up is recorded.
+#include <winsock2.h>
+
 #include "testhost/recorders.h"
 
 #include <commdlg.h>
@@ -6,6 +9,7 @@
 #include <shlobj.h>
 #include <string.h>
 #include <wchar.h>
+#include <winternl.h>
 
 #include "testhost/files.h"
 #include "testhost/import_patch.h"
@@ -36,6 +40,7 @@ bool systemVersion = true;
 RTL_OSVERSIONINFOW versionAnswer;
 int versionCalls = 0;
 std::string appDataAnswer;
+std::vector<bool> winsockCleanups;
 
 std::string TextOrNull(const char* text) { return text != nullptr ? text : "<null>"; }
 
@@ -190,6 +195,28 @@ LONG NTAPI AnswerRtlGetVersion(PRTL_OSVERSIONINFOW information) {
   return status;
 }
 
+// The loader lock, a critical section the process's environment block points at (at
+// a place fixed for each architecture), is held while a module's DllMain runs.
+bool ThisThreadHoldsLoaderLock() {
+#ifdef _WIN64
+  constexpr size_t LoaderLockField = 0x110;
+#else
+  constexpr size_t LoaderLockField = 0xA0;
+#endif
+  PROCESS_BASIC_INFORMATION process;
+  if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &process, sizeof process, nullptr) != 0)
+    return false;
+  const BYTE* environment = reinterpret_cast<const BYTE*>(process.PebBaseAddress);
+  RTL_CRITICAL_SECTION* lock;
+  memcpy(&lock, environment + LoaderLockField, sizeof lock);
+  return lock != nullptr && lock->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+}
+
+int WSAAPI RecordWinsockCleanup() {
+  winsockCleanups.push_back(ThisThreadHoldsLoaderLock());
+  return WSACleanup();
+}
+
 template <typename Function>
 void* Address(Function function) {
   return reinterpret_cast<void*>(function);
@@ -221,6 +248,8 @@ void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "comdlg32.dll", "GetSaveFileNameA", Address(AnswerGetSaveFileName));
   ReplaceImport(module, "comdlg32.dll", "GetSaveFileNameW", Address(AnswerGetSaveFileNameW));
   ReplaceImport(module, "shell32.dll", "SHGetFolderPathA", Address(AnswerSHGetFolderPathA));
+  ReplaceImport(module, "ws2_32.dll", "WSACleanup", Address(RecordWinsockCleanup));
+  winsockCleanups.clear();
 }
 
 const std::vector<MessageBoxCall>& MessageBoxCalls() { return messageBoxes; }
@@ -275,5 +304,7 @@ DWORD SystemWindowsBuild() {
 }
 
 int WindowsVersionCalls() { return versionCalls; }
+
+const std::vector<bool>& WinsockCleanups() { return winsockCleanups; }
 
 }  // namespace testhost

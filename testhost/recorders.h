@@ -94,4 +94,9 @@ DWORD SystemWindowsBuild();
 // How often the module asked for the version since it was loaded.
 int WindowsVersionCalls();
 
+// Each WSACleanup the module called since it was loaded, in order: whether the calling
+// thread held the system's loader lock (as in the module's DllMain), where Winsock must
+// not be cleaned up.
+const std::vector<bool>& WinsockCleanups();
+
 }  // namespace testhost

@@ -190,14 +190,14 @@ void StartAttach() {
   Attachment.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
 }
 
-void DetachFromHost() {
+void DetachFromHost(WinsockRelease release) {
   Attachment.state = AttachState::Detached;
   StopAttachTimer();
   RemoveSubclass(Attachment.trayOwnerHook);
   RemoveSubclass(Attachment.mainHook);
   GiveBackPlayerWindow(Attachment.player);
   DestroyPopupMenus(Attachment.menus);
-  StopOverlayServer();
+  StopOverlayServer(release);
 }
 
 void HookTrayOwnerIfMissing() {

@@ -5,13 +5,16 @@
 
 #include <windows.h>
 
+#include "overlay/overlay_server.h"
+
 constexpr UINT AttachTimerPeriod = 500;
 
 // Starts waiting for the main window; a start while attached attaches again without
 // hooking anything twice.
 void StartAttach();
 // Also run when the module is unloaded without the player's clean-up message, so
-// that no window or timer is left calling into freed code.
-void DetachFromHost();
+// that no window, timer or socket is left calling into freed code; there, under the
+// loader lock, Winsock is left started (`release`).
+void DetachFromHost(WinsockRelease release = WinsockRelease::Cleanup);
 // Once attached, hooks the tray icon's owner if it appeared after the attach.
 void HookTrayOwnerIfMissing();

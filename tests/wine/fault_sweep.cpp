@@ -2,9 +2,10 @@
 // nothing breaks. One scripted run of the player is done clean first: load; attach,
 // with the donation request answered by its donate button (the first change: it moves
 // the settings to the user's own file, as the settings file in the Plug-Ins folder,
-// which starts with a byte-order mark, cannot be written); plays with two outputs, one
-// of them a history that passes its limit and is renamed, two of them within one
-// second, so that both files get their time set again; the pointer over the tray
+// which starts with a byte-order mark, cannot be written), and the overlay's server
+// on; an events client of the overlay connected; plays with two outputs, one of them
+// a history that passes its limit and is renamed, two of them within one second, so
+// that both files get their time set again; the pointer over the tray
 // icon; a stop; the menus in both modes; a mode change by resizing; Options with the
 // Outputs dialog edited and cancelled, a file browsed for, and saved; Options' overlay
 // dialog with its address copied, opened and saved in a page, and OK; the About box
@@ -21,9 +22,9 @@
 // changes.
 //
 // The runs go on side by side, one per worker: each worker has a folder of its own
-// (a copy of this program and of the plug-in, the outputs, the user's own folder) and
-// a Wine desktop of its own, as the plug-in finds the player's window by its class
-// anywhere on its desktop. Each worker first makes its own clean run, and all of them
+// (a copy of this program and of the plug-in, the outputs, the user's own folder), a
+// Wine desktop of its own, as the plug-in finds the player's window by its class
+// anywhere on its desktop, and a port of its own for the overlay. Each worker first makes its own clean run, and all of them
 // must agree on the sites.
 //
 // Known failures are named by a key that survives a rebuild, unlike an offset:
@@ -33,9 +34,10 @@
 //
 // usage: pemblark_fault_sweep.exe [known-failures-file]    the sweep; the environment's
 //          PEMBLARK_SWEEP_WORKERS sets the number of workers (default: one per
-//          processor, and at least 8)
-//        pemblark_fault_sweep.exe --run FUNCTION OFFSET CALL  one run in this program's
-//          folder (CALL 0: the clean run)
+//          processor, and at least 8; at most 50, the overlay's ports)
+//        pemblark_fault_sweep.exe --run FUNCTION OFFSET CALL PORT  one run in this
+//          program's folder, the overlay on PORT (CALL 0: the clean run)
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cxxabi.h>
@@ -58,6 +60,7 @@
 #include "testhost/files.h"
 #include "testhost/host_windows.h"
 #include "testhost/menu_watch.h"
+#include "testhost/overlay_client.h"
 #include "testhost/plugin_host.h"
 #include "testhost/recorders.h"
 
@@ -74,6 +77,12 @@ constexpr DWORD MenuWaitMs = 2 * AttachTimerPeriodMs;
 constexpr DWORD StepBoundMs = 10000;
 // A whole run, process start included.
 constexpr DWORD RunBoundMs = 60000;
+// The overlay answers a whole request at once; it closes a client that sent none in 5 s.
+constexpr DWORD OverlayAnswerWaitMs = 5000;
+// Each worker's overlay serves on a port of its own: this one and the next ones.
+constexpr uint16_t FirstOverlayPort = 45300;
+constexpr int OverlayPortCount = 50;
+constexpr const char* OverlayWindowClass = "iTunesPemblarkOverlayServer";
 
 constexpr const char* OptionsCaption = "iTunes Pemblark Options";
 constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
@@ -99,6 +108,8 @@ std::string OldHistoryPath() { return HistoryPath() + ".old"; }
 std::string BaselinePath() { return Folder() + "sweep-baseline.txt"; }
 std::string ResultPath() { return Folder() + "sweep-result.txt"; }
 constexpr const char* SettingsFileName = "iTunes_Pemblark_Settings.ini";
+// This run's overlay port, from its command line.
+uint16_t overlayPort = FirstOverlayPort;
 
 // Output 1's file as typed by hand, with forward slashes. Options' browse later picks
 // the same file under its usual name: the key changes, and output 1 writes to one file
@@ -125,7 +136,9 @@ std::string SeedSettings() {
          HistoryPath() +
          "\r\nEncoding=UTF-8\r\nAppend=1\r\nFormat={artist} - {title}\r\nStopText=Stopped\r\n"
          "[MiniMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=200\r\n"
-         "[NormalMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n";
+         "[NormalMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n"
+         "[Overlay]\r\nServe=1\r\nPort=" +
+         std::to_string(overlayPort) + "\r\n";
 }
 constexpr const char* SeedNowPlaying = "What played before";
 constexpr const char* SeedOldHistory = "An older history\r\n";
@@ -512,6 +525,54 @@ void ClickLink(HWND dialog, int link) {
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(link, STN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, link)));
 }
 
+// The overlay's events client, connected once the plug-in is attached and reading
+// after every step. A failing call may refuse or drop it.
+struct EventsClient {
+  SOCKET socket = INVALID_SOCKET;
+  std::string stream;
+  bool open = false;
+};
+
+void ReadEvents(EventsClient& client) {
+  if (client.open) client.open = testhost::ReadAvailable(client.socket, client.stream);
+}
+
+// Connects and asks for the events; waits for the state the server sends at once, or
+// for the connection's end.
+void ConnectEventsClient(EventsClient& client) {
+  client.socket = testhost::ConnectToOverlay(AF_INET, overlayPort);
+  client.open = client.socket != INVALID_SOCKET &&
+                testhost::SendAll(client.socket, testhost::OverlayRequest("/events", overlayPort));
+  PumpUntil(
+      [&] {
+        ReadEvents(client);
+        return !client.open || !testhost::TrackEvents(client.stream).empty();
+      },
+      OverlayAnswerWaitMs);
+}
+
+// After unload: the events came in order, none skipped, and the overlay's port binds
+// again at once, on every loopback address, as the next load will bind it. Only the
+// socket whose closing the system refused may hold it; it is closed here first.
+void CheckOverlayAfterUnload(const EventsClient& client, bool baselineRun, const std::string& failing,
+                             std::vector<std::string>& broke) {
+  const std::vector<std::string> events = testhost::TrackEvents(client.stream);
+  if (baselineRun && events.size() < 2)
+    broke.push_back("the overlay's events client got " + std::to_string(events.size()) +
+                    " event(s), not the state at connecting and the plays after it");
+  for (size_t i = 1; i < events.size(); ++i) {
+    if (testhost::SequenceOf(events[i]) != testhost::SequenceOf(events[i - 1]) + 1)
+      broke.push_back("the overlay's event " + std::to_string(i) + " is not the one after the one before: " +
+                      events[i - 1] + " then " + events[i]);
+  }
+  if (failing == "closesocket" && testhost::RefusedObject() != nullptr)
+    closesocket(reinterpret_cast<SOCKET>(testhost::RefusedObject()));
+  const std::string taken = testhost::PortBindFailure(overlayPort);
+  if (!taken.empty()) broke.push_back("after unload the overlay's port is not free: " + taken);
+  const HWND server = FindWindowExA(HWND_MESSAGE, nullptr, OverlayWindowClass, nullptr);
+  if (server != nullptr && server != testhost::RefusedObject()) broke.push_back("the overlay's window was left");
+}
+
 // The file's bytes for appending to: a missing file holds none.
 std::string Body(const std::string& bytes) { return bytes == NoFile ? std::string() : bytes; }
 
@@ -686,6 +747,13 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     return 1;
   }
 
+  // The events client's own Winsock, whatever the plug-in's does.
+  WSADATA winsock;
+  if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0) {
+    Report("could not start Winsock");
+    return 1;
+  }
+
   // Everything an earlier run in this folder left goes; then the files as the user had them.
   testhost::AnswerAppDataFolder(AppDataFolder());
   RemoveTree(AppDataFolder(), true);
@@ -750,11 +818,13 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
   std::set<std::string> leftReported;
   int stepIndex = 0;
   bool firedBefore = false;
+  EventsClient eventsClient;
 
   auto step = [&](const char* tag, const char* name, const std::function<void()>& action, bool dateBack = true) {
     currentStep = name;
     DWORD start = GetTickCount();
     action();
+    ReadEvents(eventsClient);
     DWORD took = GetTickCount() - start;
     if (took > StepBoundMs) broke.push_back(std::string("step \"") + name + "\" took " + std::to_string(took) + " ms");
     if (dateBack) DateBackWrittenFiles(stepIndex + 1);
@@ -799,6 +869,7 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     testhost::PumpMessages(50);
     testhost::StopWatchingDialogs();
   });
+  step("client", "an events client of the overlay connects", [&] { ConnectEventsClient(eventsClient); });
   step("play-1", "play 1, past the history's limit", [&] { host.Play(&tracks[0]); });
   step("tray", "the pointer over the tray icon", [&] {
     SendMessageA(windows.trayOwner, testhost::TrayCallbackMessage, testhost::TrayIconId, WM_MOUSEMOVE);
@@ -913,8 +984,11 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     if (GetObjectType(brush) != 0 && brush != testhost::RefusedObject()) broke.push_back("a brush of the plug-in was left");
   }
   for (HWND window : ThreadWindows()) {
-    if (windowsBefore.count(window) == 0) broke.push_back("a window of class " + ClassOf(window) + " was left");
+    if (windowsBefore.count(window) == 0 && window != testhost::RefusedObject())
+      broke.push_back("a window of class " + ClassOf(window) + " was left");
   }
+  CheckOverlayAfterUnload(eventsClient, baselineRun, failing, broke);
+  if (eventsClient.socket != INVALID_SOCKET) testhost::AbortConnection(eventsClient.socket);
   for (const testhost::MessageBoxCall& box : boxes) {
     if (baselineRun || !BoxAllowed(box, failing)) broke.push_back("a message box \"" + box.text + "\"");
   }
@@ -976,6 +1050,7 @@ constexpr const char* DesktopSize = "1024x768";
 struct Worker {
   std::string folder;
   std::string desktop;
+  uint16_t overlayPort;
 };
 
 std::string DesktopName(int worker) { return "pemblark-sweep-" + std::to_string(worker); }
@@ -983,6 +1058,7 @@ std::string DesktopName(int worker) { return "pemblark-sweep-" + std::to_string(
 bool PrepareWorker(int index, Worker& worker, std::string& why) {
   worker.folder = Folder() + "sweep\\worker-" + std::to_string(index) + "\\";
   worker.desktop = DesktopName(index);
+  worker.overlayPort = static_cast<uint16_t>(FirstOverlayPort + index);
   RemoveTree(worker.folder.substr(0, worker.folder.size() - 1));
   CreateDirectoryA((Folder() + "sweep").c_str(), nullptr);
   if (!CreateDirectoryA(worker.folder.c_str(), nullptr) || !CreateDirectoryA((worker.folder + "Plug-Ins").c_str(), nullptr) ||
@@ -1031,7 +1107,7 @@ struct Running {
 bool Start(const Worker& worker, Run& run, Running& running) {
   std::string command = "\"" + worker.folder + "pemblark_fault_sweep.exe\" --run " +
                         (run.site != nullptr ? run.site->function + " " + HexNumber(run.site->offset) : "- 0") + " " +
-                        std::to_string(run.call);
+                        std::to_string(run.call) + " " + std::to_string(worker.overlayPort);
   DeleteFileA((worker.folder + "sweep-result.txt").c_str());
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -1189,10 +1265,11 @@ constexpr int LeastWorkers = 8;
 
 int WorkerCount() {
   char text[16] = {};
-  if (GetEnvironmentVariableA("PEMBLARK_SWEEP_WORKERS", text, sizeof text) > 0 && atoi(text) > 0) return atoi(text);
+  if (GetEnvironmentVariableA("PEMBLARK_SWEEP_WORKERS", text, sizeof text) > 0 && atoi(text) > 0)
+    return std::min(OverlayPortCount, atoi(text));
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  return std::max(LeastWorkers, static_cast<int>(system.dwNumberOfProcessors));
+  return std::min(OverlayPortCount, std::max(LeastWorkers, static_cast<int>(system.dwNumberOfProcessors)));
 }
 
 std::string SiteList(const std::vector<Site>& sites) {
@@ -1337,7 +1414,9 @@ int Sweep(const std::string& knownPath) {
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  if (argc == 5 && strcmp(argv[1], "--run") == 0)
+  if (argc == 6 && strcmp(argv[1], "--run") == 0) {
+    overlayPort = static_cast<uint16_t>(atoi(argv[5]));
     return RunOnce(argv[2], static_cast<unsigned>(strtoul(argv[3], nullptr, 0)), atoi(argv[4]));
+  }
   return Sweep(argc >= 2 ? argv[1] : "");
 }

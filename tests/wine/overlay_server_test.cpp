@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/overlay_client.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
@@ -20,75 +21,14 @@ constexpr DWORD AnswerWaitMs = 5000;
 // The server closes a silent client 5 s after it connected, on a tick of half a second.
 constexpr DWORD SilentClientWaitMs = 5000 + 4 * 500;
 
-SOCKET ConnectTo(int family, uint16_t port) {
-  SOCKET socket = ::socket(family, SOCK_STREAM, IPPROTO_TCP);
-  if (socket == INVALID_SOCKET) return INVALID_SOCKET;
-  int result;
-  // The system completes a loopback connection from the listener's queue, before the
-  // plug-in accepts it: a blocking connect returns at once.
-  if (family == AF_INET6) {
-    sockaddr_in6 address = {};
-    address.sin6_family = AF_INET6;
-    address.sin6_port = htons(port);
-    address.sin6_addr = in6addr_loopback;
-    result = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  } else {
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    result = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  }
-  u_long nonBlocking = 1;
-  if (result != 0 || ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
-    closesocket(socket);
-    return INVALID_SOCKET;
-  }
-  return socket;
-}
-
-// Appends what has arrived; false once the server closed or reset the connection.
-bool ReadAvailable(SOCKET socket, std::string& into) {
-  char buffer[16384];
-  for (;;) {
-    const int length = recv(socket, buffer, sizeof buffer, 0);
-    if (length > 0) {
-      into.append(buffer, static_cast<size_t>(length));
-      continue;
-    }
-    return length == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
-  }
-}
-
-bool SendAll(SOCKET socket, const std::string& bytes) {
-  return send(socket, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
-}
+using testhost::BodyOf;
+using testhost::ReadAvailable;
+using testhost::SendAll;
+using testhost::SequenceOf;
+using testhost::TrackEvents;
 
 std::string Get(const std::string& target, const std::string& method = "GET") {
-  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + TestPortText + "\r\n\r\n";
-}
-
-// The events of a stream, in order: each one's data.
-std::vector<std::string> TrackEvents(const std::string& stream) {
-  std::vector<std::string> events;
-  const std::string start = "event: track\ndata: ";
-  for (size_t at = stream.find(start); at != std::string::npos; at = stream.find(start, at + 1)) {
-    const size_t end = stream.find("\n\n", at);
-    if (end == std::string::npos) break;
-    events.push_back(stream.substr(at + start.size(), end - at - start.size()));
-  }
-  return events;
-}
-
-uint64_t SequenceOf(const std::string& json) {
-  std::smatch match;
-  if (!std::regex_search(json, match, std::regex("\"sequence\":([0-9]+)\\}$"))) return 0;
-  return std::stoull(match[1]);
-}
-
-std::string BodyOf(const std::string& response) {
-  const size_t end = response.find("\r\n\r\n");
-  return end == std::string::npos ? "" : response.substr(end + 4);
+  return testhost::OverlayRequest(target, TestPort, method);
 }
 
 // Milliseconds since 1970, as the sequence starts.
@@ -96,20 +36,6 @@ uint64_t NowMs() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   return ((static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000) - 11644473600000ull;
-}
-
-// Whether this program can bind the port on 127.0.0.1 alone, as a new load must.
-bool PortBindsExclusively(uint16_t port) {
-  SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  const BOOL on = TRUE;
-  setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool bound = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  closesocket(socket);
-  return bound;
 }
 
 class OverlayServerTest : public PluginTest {
@@ -144,7 +70,7 @@ class OverlayServerTest : public PluginTest {
   }
 
   SOCKET Connect(int family = AF_INET) {
-    SOCKET socket = ConnectTo(family, TestPort);
+    SOCKET socket = testhost::ConnectToOverlay(family, TestPort);
     if (socket != INVALID_SOCKET) clients.push_back(socket);
     return socket;
   }
@@ -378,20 +304,43 @@ TEST_F(OverlayServerTest, AClientThatStopsReadingIsDroppedWhileTheOthersGetEvery
   EXPECT_LT(TrackEvents(stalledStream).size(), static_cast<size_t>(Plays + 1));
 }
 
+// The player's clean-ups stop the server in its own time; a player that frees the
+// module without them leaves it to the module's unload notice, which runs under the
+// system's loader lock, where Winsock must not be cleaned up.
 TEST_F(OverlayServerTest, UnloadWithClientsConnectedClosesThemAndFreesThePort) {
+  const struct {
+    const char* way;
+    bool playersCleanUps;
+    std::vector<bool> winsockCleanupsUnderLoaderLock;
+  } ways[] = {
+      {"the player's clean-ups, then unload", true, {false}},
+      {"unload without the clean-ups", false, {}},
+  };
   ServeAndAttach();
-  const SOCKET events = OpenEvents();
-  const SOCKET silent = Connect();
-  EXPECT_NE(BodyOf(Exchange(Get("/now.json"))), "");
-  std::string stream;
-  ASSERT_TRUE(PumpUntil([&] { return ReadAvailable(events, stream) && !TrackEvents(stream).empty(); }, AnswerWaitMs));
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    if (!host.Loaded()) {
+      ASSERT_TRUE(host.Load()) << host.LastError();
+      AttachPlugin();
+    }
+    const SOCKET events = OpenEvents();
+    const SOCKET silent = Connect();
+    EXPECT_NE(BodyOf(Exchange(Get("/now.json"))), "");
+    std::string stream;
+    ASSERT_TRUE(PumpUntil([&] { return ReadAvailable(events, stream) && !TrackEvents(stream).empty(); }, AnswerWaitMs));
 
-  StopAndUnload();
-  std::string rest;
-  EXPECT_TRUE(PumpUntil([&] { return !ReadAvailable(events, stream) && !ReadAvailable(silent, rest); }, AnswerWaitMs));
-  testhost::PumpMessages(50);  // nothing of the module's is left to call
-  EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
-  EXPECT_TRUE(PortBindsExclusively(TestPort));
+    if (way.playersCleanUps) {
+      StopAndUnload();
+    } else {
+      host.Unload();
+    }
+    std::string rest;
+    EXPECT_TRUE(PumpUntil([&] { return !ReadAvailable(events, stream) && !ReadAvailable(silent, rest); }, AnswerWaitMs));
+    testhost::PumpMessages(50);  // nothing of the module's is left to call
+    EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
+    EXPECT_EQ(testhost::PortBindFailure(TestPort), "");
+    EXPECT_EQ(testhost::WinsockCleanups(), way.winsockCleanupsUnderLoaderLock);
+  }
 
   ASSERT_TRUE(host.Load()) << host.LastError();
   AttachPlugin();
@@ -421,7 +370,7 @@ TEST_F(OverlayServerTest, OffByDefaultNoSocketIsOpened) {
   AttachPlugin();
   PlayTrack("Quiet", "Artist", "Album");
   EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
-  EXPECT_TRUE(PortBindsExclusively(TestPort));
+  EXPECT_EQ(testhost::PortBindFailure(TestPort), "");
   EXPECT_EQ(ReadFileBytes(nowPlayingFile), "Quiet\r\nArtist\r\nAlbum");
 }
 

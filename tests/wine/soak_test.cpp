@@ -5,6 +5,13 @@
 // the player's windows must have their own procedures again. The tracks, templates and
 // stop texts come from tables that say what the file must then hold.
 //
+// Where the settings serve the overlay, its events clients come and go between the
+// messages: they connect, stall (stop reading), read again, vanish (reset the
+// connection) and come back, at most a few at once, on 127.0.0.1 alone. Each gets the
+// state at once on connecting; before each unload every client still connected has the
+// last state sent, and /now.json says the same; each got its events in order, none
+// skipped, and only one that stalled may have been dropped.
+//
 // A failure names its seed; PEMBLARK_SOAK_SEED repeats a run and PEMBLARK_SOAK_MESSAGES
 // sets its length.
 #include <stdio.h>
@@ -14,13 +21,27 @@
 #include <random>
 #include <vector>
 
+#include <winsock2.h>
+
 #include "resources/resource.h"
 #include "testhost/menu_watch.h"
+#include "testhost/overlay_client.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
 
 constexpr unsigned DefaultMessages = 20000;
+
+// The overlay's port in the soak, beside the fault sweep's workers' ones.
+constexpr uint16_t SoakOverlayPort = 45349;
+constexpr size_t MostEventsClients = 6;
+// Out of 1000 between two messages: a client connects, stalls, reads again or vanishes.
+constexpr unsigned ClientActionPerMille = 30;
+// Reading clients read after this many messages: far less than the system's socket
+// takes (over a megabyte) even for the longest events.
+constexpr unsigned MessagesBetweenReads = 16;
+// The overlay answers a whole request at once.
+constexpr DWORD OverlayAnswerWaitMs = 5000;
 
 unsigned EnvironmentNumber(const char* name, unsigned fallback) {
   const char* text = getenv(name);
@@ -178,8 +199,29 @@ std::string Expand(const OutputTemplate& format, const std::string& song, const 
   return text;
 }
 
+// A client of the overlay's events stream.
+struct EventsClient {
+  SOCKET socket;
+  std::string stream;
+  bool open;         // the server has not closed it
+  bool stalled;      // not reading now
+  bool everStalled;  // so the server may have dropped it
+};
+
 class SoakTest : public PluginTest {
  protected:
+  void SetUp() override {
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    PluginTest::SetUp();
+  }
+
+  void TearDown() override {
+    ForgetClients();
+    PluginTest::TearDown();
+    WSACleanup();
+  }
+
   std::mt19937 random;
   std::string soakFile;
   bool watchingFile = false;  // the settings point at soakFile
@@ -188,6 +230,12 @@ class SoakTest : public PluginTest {
   bool playing = false;
   std::string expectedText;  // while playing
   bool expectedKnown = true;
+  // The overlay in this load: what it must serve, from what was sent since the load.
+  bool serving = false;
+  unsigned stateChanges = 0;    // plays and stops
+  uint64_t firstSequence = 0;   // the load's state before any play; 0 until a client saw it
+  std::string overlayTitle;     // the last play's cleaned title in UTF-8, where known
+  std::vector<EventsClient> clients;
 
   unsigned Below(unsigned limit) { return std::uniform_int_distribution<unsigned>(0, limit - 1)(random); }
 
@@ -208,6 +256,8 @@ class SoakTest : public PluginTest {
     TrackRecord track = {};
     unsigned kind = Below(20);
     expectedKnown = true;
+    overlayTitle.clear();
+    ++stateChanges;
     if (kind == 0) {
       ASSERT_EQ(host.Play(nullptr), HostResult::Ok);  // a record without a track
       expectedText = Expand(*output.format, "", "", "");
@@ -226,6 +276,7 @@ class SoakTest : public PluginTest {
         const TrackText& artist = FillText(track.artist);
         const TrackText& album = FillText(track.album);
         expectedText = Expand(*output.format, song.asSongOrArtist, artist.asSongOrArtist, album.asAlbum);
+        overlayTitle = AnsiToUtf8(song.asSongOrArtist);
       }
       const TrackRecord sent = track;
       ASSERT_EQ(host.Play(&track), HostResult::Ok);
@@ -237,6 +288,7 @@ class SoakTest : public PluginTest {
 
   void Stop() {
     ASSERT_EQ(host.SendVisual(HostCode::Stop, nullptr), HostResult::Ok);
+    ++stateChanges;
     playing = false;
     CheckFile();
   }
@@ -252,6 +304,126 @@ class SoakTest : public PluginTest {
     }
     const std::string& text = writing && playing ? expectedText : output.stopText;
     ASSERT_EQ(bytes, FileBytesFor(text, output.encoding));
+  }
+
+  // The state's JSON against what was sent last: its sequence counts every play and
+  // stop since the load; its state, and the title where the table knows it.
+  void ExpectLastState(const std::string& json, const char* where) {
+    EXPECT_EQ(testhost::SequenceOf(json), firstSequence + stateChanges) << where << ": " << json;
+    EXPECT_NE(json.find(playing ? "\"state\":\"playing\"" : "\"state\":\"stopped\""), std::string::npos)
+        << where << ": " << json;
+    if (!playing || expectedKnown) {
+      EXPECT_NE(json.find("\"title\":\"" + (playing ? overlayTitle : std::string()) + "\""), std::string::npos)
+          << where << ": " << json;
+    }
+  }
+
+  // Connects (or comes back) and asks for the events: the state comes at once.
+  void ConnectClient() {
+    const SOCKET socket = testhost::ConnectToOverlay(AF_INET, SoakOverlayPort);
+    ASSERT_NE(socket, INVALID_SOCKET) << "the overlay refused a connection";
+    clients.push_back(EventsClient{socket, "", true, false, false});
+    EventsClient& client = clients.back();
+    ASSERT_TRUE(testhost::SendAll(socket, testhost::OverlayRequest("/events", SoakOverlayPort)));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          client.open = testhost::ReadAvailable(socket, client.stream);
+          return !client.open || !testhost::TrackEvents(client.stream).empty();
+        },
+        OverlayAnswerWaitMs));
+    ASSERT_TRUE(client.open) << "a new events client was closed: " << client.stream;
+    const std::string state = testhost::TrackEvents(client.stream).front();
+    if (firstSequence == 0) firstSequence = testhost::SequenceOf(state) - stateChanges;
+    ExpectLastState(state, "the state on connecting");
+  }
+
+  // Between two messages: a client connects (or comes back after vanishing), stalls,
+  // reads again, or vanishes with a reset.
+  void ClientAction() {
+    const unsigned roll = Below(20);
+    if (roll < 8) {
+      if (clients.size() < MostEventsClients) ConnectClient();
+      return;
+    }
+    if (clients.empty()) return;
+    const size_t index = Below(static_cast<unsigned>(clients.size()));
+    EventsClient& client = clients[index];
+    if (roll < 12) {
+      client.stalled = true;
+      client.everStalled = true;
+    } else if (roll < 15) {
+      client.stalled = false;
+    } else {
+      testhost::AbortConnection(client.socket);
+      clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+  }
+
+  void ReadClients() {
+    for (EventsClient& client : clients) {
+      if (client.stalled || !client.open) continue;
+      client.open = testhost::ReadAvailable(client.socket, client.stream);
+      ASSERT_TRUE(client.open || client.everStalled) << "the overlay dropped a client that kept reading";
+    }
+  }
+
+  // Before an unload: the stalled clients read again, and every client still connected
+  // gets to the last state; a new request for /now.json answers it too.
+  void CheckClientsHaveTheLastState() {
+    if (!serving) return;
+    const uint64_t last = firstSequence + stateChanges;
+    PumpUntil(
+        [&] {
+          bool all = true;
+          for (EventsClient& client : clients) {
+            if (client.open) client.open = testhost::ReadAvailable(client.socket, client.stream);
+            const std::vector<std::string> events = testhost::TrackEvents(client.stream);
+            all = all && (!client.open || (!events.empty() && testhost::SequenceOf(events.back()) == last));
+          }
+          return all;
+        },
+        OverlayAnswerWaitMs);
+    for (const EventsClient& client : clients) {
+      const std::vector<std::string> events = testhost::TrackEvents(client.stream);
+      for (size_t index = 1; index < events.size(); ++index) {
+        ASSERT_EQ(testhost::SequenceOf(events[index]), testhost::SequenceOf(events[index - 1]) + 1)
+            << "an event skipped or out of order: " << events[index];
+      }
+      if (client.open) {
+        ASSERT_FALSE(events.empty()) << "a client still connected got no event";
+        ExpectLastState(events.back(), "the last event of a client");
+      } else {
+        EXPECT_TRUE(client.everStalled) << "the overlay dropped a client that kept reading";
+      }
+    }
+    const SOCKET socket = testhost::ConnectToOverlay(AF_INET, SoakOverlayPort);
+    ASSERT_NE(socket, INVALID_SOCKET) << "the overlay refused a connection";
+    std::string response;
+    bool open = testhost::SendAll(socket, testhost::OverlayRequest("/now.json", SoakOverlayPort));
+    PumpUntil([&] { return !(open = open && testhost::ReadAvailable(socket, response)); }, OverlayAnswerWaitMs);
+    closesocket(socket);
+    ExpectLastState(testhost::BodyOf(response), "/now.json");
+  }
+
+  // After an unload no connection of the overlay's is left open.
+  void ExpectClientsClosedByUnload() {
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          bool allClosed = true;
+          for (EventsClient& client : clients) {
+            if (client.open) client.open = testhost::ReadAvailable(client.socket, client.stream);
+            allClosed = allClosed && !client.open;
+          }
+          return allClosed;
+        },
+        OverlayAnswerWaitMs))
+        << "a connection stayed open after unload";
+    ForgetClients();
+  }
+
+  void ForgetClients() {
+    for (const EventsClient& client : clients) closesocket(client.socket);
+    clients.clear();
   }
 
   void OtherVisualMessage() {
@@ -340,6 +512,10 @@ class SoakTest : public PluginTest {
     if (encoding.value != nullptr) ini += std::string("Encoding=") + encoding.value + "\r\n";
     if (format.value != nullptr) ini += std::string("Format=") + format.value + "\r\n";
     if (stopText.value != nullptr) ini += std::string("StopText=") + stopText.value + "\r\n";
+    const char* serveValues[] = {"1", "1", "1", "0"};
+    const char* serve = Pick(serveValues);
+    ini += std::string("[Overlay]\r\nServe=") + serve + "\r\nPort=" + std::to_string(SoakOverlayPort) + "\r\n";
+    serving = strcmp(serve, "1") == 0;
     ASSERT_TRUE(WriteFileBytes(SettingsFile(), ini));
     output.format = &format;
     output.stopText = stopText.text;
@@ -350,6 +526,8 @@ class SoakTest : public PluginTest {
   }
 
   void Reload() {
+    CheckClientsHaveTheLastState();
+    if (HasFatalFailure()) return;
     if (host.RefCon() != nullptr) {
       ASSERT_EQ(host.CleanupVisual(), HostResult::Ok);
     }
@@ -358,6 +536,7 @@ class SoakTest : public PluginTest {
     ASSERT_TRUE(HasPlayersOwnProcedure(windows.main));
     ASSERT_TRUE(HasPlayersOwnProcedure(windows.trayOwner));
     testhost::PumpMessages(20);  // a timer left behind would fire into the unloaded module
+    ExpectClientsClosedByUnload();
 
     ShowWindow(windows.main, SW_SHOW);
     SetWindowPos(windows.main, nullptr, 0, 0, 640, Below(2) ? 420 : 60, SWP_NOMOVE | SWP_NOZORDER);
@@ -368,6 +547,9 @@ class SoakTest : public PluginTest {
     testhost::StopWatchingDialogs();
     playing = false;
     CheckFile();
+    stateChanges = 0;
+    firstSequence = 0;
+    if (serving) ConnectClient();
   }
 };
 
@@ -403,6 +585,8 @@ TEST_F(SoakTest, RandomPlayerTrafficWithReloads) {
     } else {
       RightClick();
     }
+    if (serving && Below(1000) < ClientActionPerMille) ClientAction();
+    if (i % MessagesBetweenReads == MessagesBetweenReads - 1) ReadClients();
     if (i % 1000 == 999) testhost::PumpMessages(5);
   }
   Reload();
