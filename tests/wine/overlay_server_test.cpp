@@ -380,9 +380,9 @@ TEST_F(OverlayServerTest, OffByDefaultNoSocketIsOpened) {
 // follows finds the settings turned off since, and the server of the last one goes.
 TEST_F(OverlayServerTest, AnAttachAgainWithServeOffStopsTheServer) {
   ServeAndAttach();
-  ASSERT_FALSE(PortBindsExclusively(TestPort));
+  ASSERT_FALSE(testhost::PortBindFailure(TestPort).empty());
   Configure(std::string("Serve=0\r\nPort=") + TestPortText + "\r\n");
   ASSERT_EQ(host.InitVisual(), HostResult::Ok);
-  EXPECT_TRUE(PumpUntil([] { return PortBindsExclusively(TestPort); }, AttachWaitMs)) << "the server still listens";
+  EXPECT_TRUE(PumpUntil([] { return testhost::PortBindFailure(TestPort).empty(); }, AttachWaitMs)) << "the server still listens";
   EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
 }
