@@ -346,12 +346,17 @@ void LoadOverlaySettings() {
   Loaded.overlay.Port = ParseOverlayPort(port);
 }
 
+// A key the user left as shown is not written: what the file holds may be newer than
+// what was read (a read that failed gave the default).
 void StoreOverlaySettings(const OverlaySettings& overlay) {
+  const OverlaySettings shown = Loaded.overlay;
   Loaded.overlay = overlay;
-  WriteFlag(SettingsSection::Overlay, SettingsKey::Serve, overlay.Serve);
-  char port[SettingNumberTextSize];
-  FormatSettingNumber(overlay.Port, port);
-  WriteSetting(SettingsSection::Overlay, SettingsKey::Port, port);
+  if (overlay.Serve != shown.Serve) WriteFlag(SettingsSection::Overlay, SettingsKey::Serve, overlay.Serve);
+  if (overlay.Port != shown.Port) {
+    char port[SettingNumberTextSize];
+    FormatSettingNumber(overlay.Port, port);
+    WriteSetting(SettingsSection::Overlay, SettingsKey::Port, port);
+  }
 }
 
 void WriteSetting(const char* section, const char* key, const char* value) {

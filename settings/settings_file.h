@@ -68,7 +68,8 @@ const char* OutputSection(int index);
 void LoadOutputSettings();
 // The overlay's Serve and Port, from [Overlay].
 void LoadOverlaySettings();
-// The overlay's settings, in memory and in the file at once.
+// The overlay's settings, in memory and in the file at once; only the keys whose value
+// differs from the settings in memory are written.
 void StoreOverlaySettings(const OverlaySettings& overlay);
 // The donation request's state, Misc/Paypal.
 int32_t ReadPromptState();

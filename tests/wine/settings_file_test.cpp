@@ -142,6 +142,21 @@ TEST_F(SettingsFileTest, OverlaySettingsLoadOffOnTheDefaultPortAndStoreBothKeys)
   EXPECT_EQ(LoadedSettings().overlay.Port, 65535);
 }
 
+// What the file holds may be newer than what the plug-in read (edited by hand since, or
+// a read that failed and gave the default): a key stored as it was read is not written.
+TEST_F(SettingsFileTest, OverlaySettingsStoreOnlyTheKeysThatChanged) {
+  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9000\r\n");
+  LoadOverlaySettings();
+  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9100\r\n");
+
+  StoreOverlaySettings({true, 9000});
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=1\r\nPort=9100\r\n");
+  StoreOverlaySettings({false, 9000});
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=0\r\nPort=9100\r\n");
+  StoreOverlaySettings({false, 9200});
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=0\r\nPort=9200\r\n");
+}
+
 // The player under Program Files: a standard user can write nothing in its folder.
 TEST_F(SettingsFileTest, UnwritablePlugInsFolderMovesTheSettingsToTheUsersFolder) {
   struct Case {
