@@ -44,6 +44,7 @@
 #include "testhost/heap_watch.h"
 #include "testhost/host_windows.h"
 #include "testhost/import_patch.h"
+#include "testhost/overlay_client.h"
 #include "testhost/plugin_host.h"
 
 namespace {
@@ -483,37 +484,6 @@ struct EventsClient {
   std::string fault;         // the first thing wrong with what it received
 };
 
-SOCKET ConnectLoopback(uint16_t port) {
-  SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (socket == INVALID_SOCKET) return INVALID_SOCKET;
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // A loopback connection completes from the listener's queue, before the plug-in
-  // accepts it: the blocking connect returns at once.
-  u_long nonBlocking = 1;
-  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
-    closesocket(socket);
-    return INVALID_SOCKET;
-  }
-  return socket;
-}
-
-// Appends what has arrived; false once the other side closed or reset the connection.
-bool ReceiveAvailable(SOCKET socket, std::string& into) {
-  char buffer[16384];
-  for (;;) {
-    const int length = recv(socket, buffer, sizeof buffer, 0);
-    if (length > 0) {
-      into.append(buffer, static_cast<size_t>(length));
-      continue;
-    }
-    return length == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
-  }
-}
-
 // Runs the messages waiting for this thread (the plug-in's sockets among them) and returns.
 void RunWaitingMessages() {
   MSG message;
@@ -585,7 +555,7 @@ bool ReceiveEvents(std::vector<EventsClient>& clients, unsigned long events) {
     for (EventsClient& client : clients) {
       if (!client.fault.empty()) return false;
       if (client.events >= events) continue;
-      if (!ReceiveAvailable(client.socket, client.unread)) Fault(client, "the server closed the connection");
+      if (!testhost::ReadAvailable(client.socket, client.unread)) Fault(client, "the server closed the connection");
       TakeEvents(client);
       all = all && client.events >= events;
     }
@@ -614,7 +584,7 @@ bool ConnectEventsClients(std::vector<EventsClient>& clients, int count) {
   for (int index = 0; index < count; ++index) {
     EventsClient client;
     client.name = "events client " + std::to_string(index + 1);
-    client.socket = ConnectLoopback(OverlayPort);
+    client.socket = testhost::ConnectToOverlay(AF_INET, OverlayPort);
     if (client.socket == INVALID_SOCKET) {
       printf("bench: %s could not connect to 127.0.0.1:%u: the overlay is not serving\n", client.name.c_str(),
              OverlayPort);
@@ -681,7 +651,7 @@ bool OpenLoopbackPairs(std::vector<LoopbackPair>& pairs, int count) {
       bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener, count) == 0;
   for (int index = 0; open && index < count; ++index) {
     LoopbackPair pair;
-    pair.receiver = ConnectLoopback(FloorPort);
+    pair.receiver = testhost::ConnectToOverlay(AF_INET, FloorPort);
     pair.sender = accept(listener, nullptr, nullptr);
     pairs.push_back(pair);
     open = pair.sender != INVALID_SOCKET && pair.receiver != INVALID_SOCKET;
@@ -700,7 +670,7 @@ void CloseLoopbackPairs(std::vector<LoopbackPair>& pairs) {
 
 bool ReceiveWhole(LoopbackPair& pair, const std::string& bytes, double deadline) {
   while (pair.received.size() < bytes.size()) {
-    if (!ReceiveAvailable(pair.receiver, pair.received) || Seconds() > deadline) break;
+    if (!testhost::ReadAvailable(pair.receiver, pair.received) || Seconds() > deadline) break;
   }
   if (pair.received == bytes) return true;
   printf("bench: a bare loopback receive got %s, expected %s\n", Shown(pair.received).c_str(), Shown(bytes).c_str());
@@ -731,7 +701,7 @@ struct OverlayCost {
 
 // With the overlay off, nothing may answer on its port.
 bool NothingServes() {
-  const SOCKET socket = ConnectLoopback(OverlayPort);
+  const SOCKET socket = testhost::ConnectToOverlay(AF_INET, OverlayPort);
   if (socket == INVALID_SOCKET) return true;
   closesocket(socket);
   printf("bench: something answers on 127.0.0.1:%u with the overlay off\n", OverlayPort);
@@ -783,7 +753,7 @@ bool MeasureOverlayCost(const testhost::HostWindows& windows, const TrackRecord&
 // blank line, and the server sends each in one piece.
 bool ReceiveOneEvent(EventsClient& client, double deadline) {
   for (;;) {
-    if (!ReceiveAvailable(client.socket, client.unread)) return false;
+    if (!testhost::ReadAvailable(client.socket, client.unread)) return false;
     const size_t size = client.unread.size();
     if (size >= 2 && client.unread.compare(size - 2, 2, "\n\n") == 0) return true;
     if (Seconds() > deadline) return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "testhost/overlay_client.h"
 #include "tests/wine/plugin_fixture.h"
 
 namespace {
@@ -42,30 +43,11 @@ const char Refused[] = "<refused>";
 // Refused when nothing listens there. The plug-in runs in this thread: the client
 // reads what has arrived while the message loop runs.
 std::string FetchPage(uint16_t port) {
-  SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  u_long nonBlocking = 1;
-  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ioctlsocket(socket, FIONBIO, &nonBlocking) != 0) {
-    closesocket(socket);
-    return Refused;
-  }
-  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-  send(socket, request.data(), static_cast<int>(request.size()), 0);
+  const SOCKET socket = testhost::ConnectToOverlay(AF_INET, port);
+  if (socket == INVALID_SOCKET) return Refused;
+  testhost::SendAll(socket, testhost::OverlayRequest("/", port));
   std::string response;
-  PumpUntil(
-      [&] {
-        char buffer[8192];
-        for (;;) {
-          const int length = recv(socket, buffer, sizeof buffer, 0);
-          if (length <= 0) return length == 0 || WSAGetLastError() != WSAEWOULDBLOCK;
-          response.append(buffer, static_cast<size_t>(length));
-        }
-      },
-      AnswerWaitMs);
+  PumpUntil([&] { return !testhost::ReadAvailable(socket, response); }, AnswerWaitMs);
   closesocket(socket);
   return response;
 }
