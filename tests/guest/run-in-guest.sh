@@ -11,6 +11,9 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" "$@"
 fi
 export HOME=/root
+# Wine gives Windows file names their Linux names in the locale's character set: a
+# UTF-8 locale, whatever the caller's, lets every Windows name have one.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 here=$(pwd)
 prefix=/tmp/wineprefix
 # Wine in the guest runs several times slower than on the build machine.

@@ -4,6 +4,9 @@
 # usage: prefix.sh start|stop PREFIX
 set -e
 action=$1
+# Wine gives Windows file names their Linux names in the locale's character set: a
+# UTF-8 locale, whatever the caller's, lets every Windows name have one.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine_fonts=/usr/share/wine/fonts
 caption_font=marlett.ttf

@@ -8,6 +8,9 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "run-under-wine: no X display; run the tests through scripts/test.sh (it starts Xvfb)" >&2
   exit 1
 fi
+# Wine gives Windows file names their Linux names in the locale's character set: a
+# UTF-8 locale, whatever the caller's, lets every Windows name have one.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's desktop process, started by the first program, outlives it; given our
 # output it would keep CTest waiting. It gets a file instead, shown afterwards.
