@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "testhost/menu_watch.h"
 #include "testhost/overlay_client.h"
 #include "tests/wine/plugin_fixture.h"
 
@@ -120,10 +121,12 @@ class OverlayDialogTest : public PluginTest {
     before = ReadFileBytes(SettingsFile());
   }
 
-  // Opens Options from the menu, its overlay button (by its mnemonic, Alt+B), and runs
-  // `script` in the overlay dialog, which must close it; then Options is cancelled.
+  // Opens Options as a user does (a right-click on the window's top strip, Down to
+  // "Plugin Options" and Enter), then its overlay button by its mnemonic (Alt+B), and
+  // runs `script` in the overlay dialog, which must close it; then Options is cancelled.
   void WithOverlay(std::function<void(HWND)> script) {
     HWND overlay = nullptr;
+    bool optionsClosed = false;
     testhost::WhenDialogOpens(OverlayCaption, [&](HWND dialog) {
       overlay = dialog;
       script(dialog);
@@ -132,8 +135,17 @@ class OverlayDialogTest : public PluginTest {
       testhost::PressAltAnd(options, L'b');
       EXPECT_FALSE(IsWindow(overlay)) << "the overlay dialog was left open";
       testhost::Click(options, IDC_CANCEL);
+      optionsClosed = true;
     });
-    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
+    testhost::WatchForPopupMenu(
+        [](HWND popup) {
+          for (WPARAM key : {VK_DOWN, VK_RETURN}) PostMessageA(popup, WM_KEYDOWN, key, 0);
+        },
+        testhost::AfterShown::LeaveOpen);
+    SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 5));
+    testhost::StopWatchingPopupMenu();
+    // The menu's choice arrives as a posted command, and Options runs in its handling.
+    PumpUntil([&] { return optionsClosed; }, AttachWaitMs);
     ASSERT_EQ(testhost::StopWatchingDialogs(), (std::vector<std::string>{OptionsCaption, OverlayCaption}));
   }
 
