@@ -139,8 +139,23 @@ std::string UninstallerOf(const std::string& player) {
   return PluginsOf(player) + "\\iTunes_Pemblark_Uninstall.exe";
 }
 
-// As the system's list of programs runs it: the quiet command the entry names.
-long UninstallSilently() { return RunToEnd(EntryText("QuietUninstallString")); }
+// Run from its own folder, the uninstaller copies itself to the temp folder, starts the
+// copy and ends at once: its own exit code says only whether that start worked, and is
+// 2 when it did not, before any step of the uninstall ran.
+constexpr long CopyNotStarted = 2;
+
+// As the system's list of programs runs it: the quiet command the entry names. Under
+// Wine the start of the temp copy failed once in several hundred runs, with everything
+// still installed; then it is run once more, as a user would. A second such failure, or
+// one that left anything removed, stays the test's.
+long UninstallSilently() {
+  const std::string command = EntryText("QuietUninstallString");
+  long code = RunToEnd(command);
+  if (code == CopyNotStarted && EntryExists() &&
+      testhost::FileExists(EntryText("InstallLocation") + "\\iTunes_Pemblark.dll"))
+    code = RunToEnd(command);
+  return code;
+}
 
 // The uninstaller beside one player's plug-in, whatever the entry names.
 long UninstallSilentlyFrom(const std::string& player) { return RunToEnd(Quoted(UninstallerOf(player)) + " /S"); }
