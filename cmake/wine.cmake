@@ -78,6 +78,12 @@ target_link_libraries(pemblark_setup_screens PRIVATE pemblark_testhost)
 add_dependencies(pemblark_setup_screens pemblark_setup_under_test pemblark_fake_players)
 set_target_properties(pemblark_setup_screens PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
+# Holds Wine's desktop for a whole test run (started by the prefix's start).
+add_executable(pemblark_desktop_keeper testhost/desktop_keeper_main.cpp)
+pemblark_strict(pemblark_desktop_keeper)
+target_link_options(pemblark_desktop_keeper PRIVATE -static)
+set_target_properties(pemblark_desktop_keeper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
+
 # The player driven from standard input, for the browser test of the overlay.
 add_executable(pemblark_overlay_host testhost/overlay_host_main.cpp overlay/overlay_page.cpp)
 pemblark_strict(pemblark_overlay_host)
@@ -185,7 +191,8 @@ if(PEMBLARK_BUILD STREQUAL "wine32")
   return()
 endif()
 
-add_test(NAME wine_prefix_ready COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh start ${PEMBLARK_WINEPREFIX})
+add_test(NAME wine_prefix_ready COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh start ${PEMBLARK_WINEPREFIX}
+                                        $<TARGET_FILE:pemblark_desktop_keeper>)
 add_test(NAME wine_prefix_stopped COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/prefix.sh stop ${PEMBLARK_WINEPREFIX})
 # Tests that make a folder unwritable (the Plug-Ins folder, or a player's folder of
 # the setup tests) undo it themselves; this undoes it after one that crashed, so the

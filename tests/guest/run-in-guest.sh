@@ -20,7 +20,7 @@ prefix=/tmp/wineprefix
 test_limit=600
 
 started=$(date +%s)
-if ! sh wine/prefix.sh start "$prefix" >/tmp/prefix.log 2>&1; then
+if ! sh wine/prefix.sh start "$prefix" "$here/bin/pemblark_desktop_keeper.exe" >/tmp/prefix.log 2>&1; then
   echo "GUEST: the Wine prefix could not be made"
   cat /tmp/prefix.log
   exit 1

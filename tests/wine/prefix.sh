@@ -1,9 +1,14 @@
 #!/bin/sh
 # Prepares the run's Wine prefix once, before any test (parallel first starts race),
-# keeps its wineserver up for the run, and stops it at the end.
-# usage: prefix.sh start|stop PREFIX
+# keeps its wineserver up for the run, and stops it at the end. Given the desktop
+# keeper (a test program), start also has it hold Wine's desktop for the whole run.
+# usage: prefix.sh start PREFIX [DESKTOP-KEEPER] | prefix.sh stop PREFIX
 set -e
 action=$1
+keeper=${3:-}
+# Wine starting in the emulated guest can take minutes; a keeper that never gets the
+# desktop fails the start instead of holding up the run.
+keeper_wait_tenths=3000
 # Wine gives Windows file names their Linux names in the locale's character set: a
 # UTF-8 locale, whatever the caller's, lets every Windows name have one.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -38,12 +43,31 @@ case "$action" in
     # Kept up for the run, so each test starts Wine quickly; a server that is already
     # up (left by a run that did not finish) serves as well.
     wineserver -p >/dev/null 2>&1 </dev/null || true
+    # Wine closes its desktop about a second after the last program on it ended, and a
+    # test that starts at that moment gets the closing desktop and no windows: the
+    # keeper stays on it until the server is stopped. Its own session, so that nothing
+    # waiting for this script's process group waits for the keeper too.
+    if [ -n "$keeper" ]; then
+      ready="$WINEPREFIX/desktop-held"
+      rm -f "$ready"
+      setsid wine "$keeper" "Z:$(printf '%s' "$ready" | tr / '\\')" </dev/null >/dev/null 2>&1 &
+      keeper_pid=$!
+      tenths=0
+      while [ ! -f "$ready" ]; do
+        if ! kill -0 "$keeper_pid" 2>/dev/null || [ "$tenths" -ge "$keeper_wait_tenths" ]; then
+          echo "prefix.sh: the desktop keeper $keeper did not get Wine's desktop" >&2
+          exit 1
+        fi
+        sleep 0.1
+        tenths=$((tenths + 1))
+      done
+    fi
     ;;
   stop)
     wineserver -k || true
     ;;
   *)
-    echo "usage: prefix.sh start|stop PREFIX" >&2
+    echo "usage: prefix.sh start PREFIX [DESKTOP-KEEPER] | prefix.sh stop PREFIX" >&2
     exit 2
     ;;
 esac

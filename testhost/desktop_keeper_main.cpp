@@ -1,0 +1,16 @@
+// Holds the Wine desktop open for a whole test run. Wine closes its desktop about a
+// second after the last program on it ended; a test program that starts at that moment
+// is handed the closing desktop and cannot create its windows. This program stays on
+// the desktop, without a window, until the run's wineserver is stopped.
+// usage: pemblark_desktop_keeper.exe READY-FILE
+// The file is written once the desktop is held, so the caller can wait for it.
+#include <windows.h>
+
+int main(int argc, char** argv) {
+  if (argc != 2 || GetDesktopWindow() == nullptr) return 1;
+  HANDLE ready = CreateFileA(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (ready == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(ready);
+  Sleep(INFINITE);
+  return 0;
+}
