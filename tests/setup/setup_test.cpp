@@ -147,7 +147,7 @@ constexpr long CopyNotStarted = 2;
 // As the system's list of programs runs it: the quiet command the entry names. Under
 // Wine the start of the temp copy failed once in several hundred runs, with everything
 // still installed; then it is run once more, as a user would. A second such failure, or
-// one that left anything removed, stays the test's.
+// one after which the plug-in or its entry is gone, stays the test's.
 long UninstallSilently() {
   const std::string command = EntryText("QuietUninstallString");
   long code = RunToEnd(command);
