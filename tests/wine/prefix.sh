@@ -49,13 +49,15 @@ case "$action" in
     # waiting for this script's process group waits for the keeper too.
     if [ -n "$keeper" ]; then
       ready="$WINEPREFIX/desktop-held"
+      log="$WINEPREFIX/desktop-keeper.log"
       rm -f "$ready"
-      setsid wine "$keeper" "Z:$(printf '%s' "$ready" | tr / '\\')" </dev/null >/dev/null 2>&1 &
+      setsid wine "$keeper" "Z:$(printf '%s' "$ready" | tr / '\\')" </dev/null >"$log" 2>&1 &
       keeper_pid=$!
       tenths=0
       while [ ! -f "$ready" ]; do
         if ! kill -0 "$keeper_pid" 2>/dev/null || [ "$tenths" -ge "$keeper_wait_tenths" ]; then
-          echo "prefix.sh: the desktop keeper $keeper did not get Wine's desktop" >&2
+          echo "prefix.sh: the desktop keeper $keeper did not get Wine's desktop; it said:" >&2
+          cat "$log" >&2
           exit 1
         fi
         sleep 0.1
