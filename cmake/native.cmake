@@ -14,6 +14,7 @@ add_library(pemblark_core_native STATIC
   overlay/http_response.cpp
   overlay/now_state.cpp
   overlay/overlay_page.cpp
+  platform/ansi_code_page.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_model.cpp
@@ -95,18 +96,19 @@ function(pemblark_fuzz_target name)
            COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzz.sh ${fuzzer}
                    ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name} ${PEMBLARK_FUZZ_SECONDS})
 endfunction()
-pemblark_fuzz_target(track_text nowplaying/track_text.cpp)
+pemblark_fuzz_target(track_text nowplaying/track_text.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/output_bytes.cpp
-                     settings/settings_model.cpp)
+                     settings/settings_model.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(output_bytes nowplaying/output_template.cpp nowplaying/output_bytes.cpp
-                     settings/settings_model.cpp)
+                     settings/settings_model.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(overlay overlay/http_request.cpp overlay/http_response.cpp overlay/now_state.cpp nowplaying/output_template.cpp
-                     overlay/overlay_page.cpp)
+                     overlay/overlay_page.cpp platform/ansi_code_page.cpp)
 
 # The text passes against copying the same bytes (Google Benchmark), optimised and
 # without sanitizers; run by scripts/bench.sh, not by the tests.
 find_package(benchmark REQUIRED)
-add_executable(pemblark_text_bench EXCLUDE_FROM_ALL tests/bench/track_text_bench.cpp nowplaying/track_text.cpp)
+add_executable(pemblark_text_bench EXCLUDE_FROM_ALL tests/bench/track_text_bench.cpp nowplaying/track_text.cpp
+               platform/ansi_code_page.cpp)
 pemblark_strict(pemblark_text_bench)
 target_compile_options(pemblark_text_bench PRIVATE -O2)
 target_link_libraries(pemblark_text_bench PRIVATE pemblark_core benchmark::benchmark)

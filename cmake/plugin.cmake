@@ -22,10 +22,10 @@ set(PEMBLARK_PLUGIN_SOURCES
   overlay/now_state.cpp
   overlay/overlay_page.cpp
   overlay/overlay_server_win32.cpp
+  platform/ansi_code_page.cpp
   platform/ansi_code_page_win32.cpp
   platform/host_window_ops_win32.cpp
   platform/new_file.cpp
-  platform/text_class.cpp
   platform/windows_build.cpp
   platform/window_subclass.cpp
   settings/mode_options.cpp

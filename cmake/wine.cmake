@@ -125,6 +125,7 @@ set(PEMBLARK_SETTINGS_TEST_SOURCES tests/wine/settings_file_test.cpp)
 add_executable(pemblark_settings_tests
   ${PEMBLARK_SETTINGS_TEST_SOURCES}
   tests/wine/long_program_path_test.cpp
+  platform/ansi_code_page.cpp
   platform/new_file.cpp
   settings/settings_file.cpp
   settings/settings_model.cpp

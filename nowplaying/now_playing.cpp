@@ -50,23 +50,26 @@ struct TooltipPart {
   bool trackText;
 };
 
-// Joins the parts into the tooltip, cut at the length the tray shows, and never inside
-// the "&&&" that stands for one "&": a character that does not fit whole is left out
-// with everything after it.
+// Joins the parts into the tooltip, cut at the length the tray shows, between two
+// characters and never inside the "&&&" that stands for one "&": a character that
+// does not fit whole is left out with everything after it.
 template <size_t Count>
 void BuildTooltip(char (&tooltip)[TooltipShownLength + 1], const TooltipPart (&parts)[Count]) {
   const bool showAmpersands = TrayTipTakesAmpersandAsPrefix();
   size_t used = 0;
   for (const TooltipPart& part : parts) {
-    for (const char* c = part.text; *c != '\0'; ++c) {
+    const char* c = part.text;
+    while (*c != '\0') {
       const bool tripled = showAmpersands && part.trackText && *c == '&';
-      const size_t length = tripled ? ShownAmpersandLength : 1;
+      const size_t read = SystemAnsiCodePage.characterLength(c);
+      const size_t length = tripled ? ShownAmpersandLength : read;
       if (used + length > TooltipShownLength) {
         tooltip[used] = '\0';
         return;
       }
       memcpy(tooltip + used, tripled ? ShownAmpersand : c, length);
       used += length;
+      c += read;
     }
   }
   tooltip[used] = '\0';
@@ -80,7 +83,7 @@ constexpr size_t TrackTextCopySize = 256;
 void CleanTooltipText(const char* field, char (&destination)[FilteredTextSize]) {
   char copy[TrackTextCopySize];
   CopyTextBounded(copy, sizeof copy, field);
-  FilterAndCut(NormaliseTrackText(copy), destination, TooltipCut, SystemAnsiCodePage.isLetterOrDigit);
+  FilterAndCut(NormaliseTrackText(copy, SystemAnsiCodePage), destination, TooltipCut, SystemAnsiCodePage);
 }
 
 // The files' title and artist: the player's text normalised twice (the tooltip's texts
@@ -88,13 +91,13 @@ void CleanTooltipText(const char* field, char (&destination)[FilteredTextSize]) 
 // ceil(ceil(n/2)/2) of them in the files and ceil(n/2) in the tooltip; then filtered
 // and cut at FileCut. Normalises the player's text in place.
 void CleanFileTitleOrArtist(char* field, char (&destination)[FilteredTextSize]) {
-  NormaliseTrackText(field);
-  NormaliseTrackText(field);
-  FilterAndCut(field, destination, FileCut, SystemAnsiCodePage.isLetterOrDigit);
+  NormaliseTrackText(field, SystemAnsiCodePage);
+  NormaliseTrackText(field, SystemAnsiCodePage);
+  FilterAndCut(field, destination, FileCut, SystemAnsiCodePage);
 }
 
 void CleanFileAlbum(char* field, char (&destination)[FilteredTextSize]) {
-  FilterAndCut(NormaliseTrackText(field), destination, FileCut, SystemAnsiCodePage.isLetterOrDigit);
+  FilterAndCut(NormaliseTrackText(field, SystemAnsiCodePage), destination, FileCut, SystemAnsiCodePage);
 }
 
 void ShowTrackInTooltip(const char* name, const char* artist) {

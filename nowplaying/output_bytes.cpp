@@ -47,7 +47,7 @@ bool AnsiTextToUtf8(OutputBytesBuilder& builder, const char* ansi, char* destina
 // The file's bytes for an ANSI text. A UTF-8 file whose bytes do not convert gets them as they are.
 OutputBytes AnsiTextToFileBytes(OutputBytesBuilder& builder, const char* text, OutputEncoding encoding,
                                 const AnsiCodePageOps& codePage) {
-  const size_t length = TextToFileBytes(text, builder.ansiBytes, sizeof builder.ansiBytes);
+  const size_t length = TextToFileBytes(text, builder.ansiBytes, sizeof builder.ansiBytes, codePage.characterLength);
   if (length == 0 || encoding == OutputEncoding::Ansi) return {builder.ansiBytes, length};
   const size_t start = StartUtf8Bytes(builder, encoding);
   size_t converted = 0;
@@ -65,7 +65,7 @@ bool Utf8TextToFileBytes(OutputBytesBuilder& builder, const char* text, OutputEn
   if (encoding != OutputEncoding::Ansi) {
     const size_t start = StartUtf8Bytes(builder, encoding);
     const size_t length =
-        start + TextToFileBytes(text, builder.utf8Bytes + start, sizeof builder.utf8Bytes - start);
+        start + TextToFileBytes(text, builder.utf8Bytes + start, sizeof builder.utf8Bytes - start, Utf8CharacterLength);
     *built = {builder.utf8Bytes, FileCutLength(builder.utf8Bytes, length)};
     return true;
   }
@@ -74,7 +74,8 @@ bool Utf8TextToFileBytes(OutputBytesBuilder& builder, const char* text, OutputEn
     return false;
   }
   builder.convertedAnsi[converted] = '\0';
-  *built = {builder.ansiBytes, TextToFileBytes(builder.convertedAnsi, builder.ansiBytes, sizeof builder.ansiBytes)};
+  *built = {builder.ansiBytes, TextToFileBytes(builder.convertedAnsi, builder.ansiBytes, sizeof builder.ansiBytes,
+                                               codePage.characterLength)};
   return true;
 }
 
@@ -86,11 +87,11 @@ OutputBytes BuildTemplateBytes(OutputBytesBuilder& builder, const char* format, 
       AnsiTextToUtf8(builder, texts.album, builder.utf8Album, sizeof builder.utf8Album, codePage)) {
     const OutputTemplateTexts utf8 = {builder.utf8Title, builder.utf8Artist, builder.utf8Album, texts.date,
                                       texts.time};
-    ExpandOutputTemplate(format, utf8, builder.filledUtf8, sizeof builder.filledUtf8);
+    ExpandOutputTemplate(format, utf8, builder.filledUtf8, sizeof builder.filledUtf8, Utf8CharacterLength);
     OutputBytes built = {};
     if (Utf8TextToFileBytes(builder, builder.filledUtf8, encoding, codePage, &built)) return built;
   }
-  ExpandOutputTemplate(format, texts, builder.filledAnsi, sizeof builder.filledAnsi);
+  ExpandOutputTemplate(format, texts, builder.filledAnsi, sizeof builder.filledAnsi, codePage.characterLength);
   return AnsiTextToFileBytes(builder, builder.filledAnsi, encoding, codePage);
 }
 
@@ -120,16 +121,21 @@ OutputBytes BuildPreviewBytes(OutputBytesBuilder& builder, const OutputSettingsR
   return {builder.previewLine, line.length + CrLfLength};
 }
 
-size_t TextToFileBytes(const char* text, char* destination, size_t size) {
+size_t TextToFileBytes(const char* text, char* destination, size_t size, CharacterLengthFn characterLength) {
   size_t used = 0;
-  for (const char* at = text; *at != '\0'; ++at) {
+  const char* at = text;
+  while (*at != '\0') {
     if (*at == '\n') {
-      if (size - used < 2) break;
-      destination[used++] = '\r';
-      destination[used++] = '\n';
+      if (size - used < CrLfLength) break;
+      memcpy(destination + used, CrLf, CrLfLength);
+      used += CrLfLength;
+      ++at;
     } else {
-      if (used == size) break;
-      destination[used++] = *at;
+      const size_t length = characterLength(at);
+      if (size - used < length) break;
+      memcpy(destination + used, at, length);
+      used += length;
+      at += length;
     }
   }
   return used;

@@ -66,8 +66,9 @@ OutputBytes BuildPreviewBytes(OutputBytesBuilder& builder, const OutputSettingsR
                               const OutputTemplateTexts& texts, const AnsiCodePageOps& codePage);
 
 // Copies `text` into `destination` with each line feed as CR LF, cut to `size` bytes
-// (never between a CR and its LF); returns the number of bytes. No terminator.
-size_t TextToFileBytes(const char* text, char* destination, size_t size);
+// between two characters (`characterLength` tells them) and never between a CR and its
+// LF; returns the number of bytes. No terminator.
+size_t TextToFileBytes(const char* text, char* destination, size_t size, CharacterLengthFn characterLength);
 
 // The longest start of the UTF-8 bytes, at most `limit` long, that ends on a
 // character's boundary.

@@ -20,15 +20,23 @@ bool StartsWith(const char* text, const Placeholder& placeholder) {
 }
 
 // The text built so far; appends stop at the buffer's end, terminator kept in place.
+// Once a text was cut, nothing more is added: a shorter piece after it would fit, and
+// leave a gap.
 struct BoundedText {
   char* buffer;
   size_t size;
   size_t used;
+  bool full;
+  CharacterLengthFn characterLength;
 };
 
 void Append(BoundedText& output, const char* text, size_t length) {
-  size_t room = output.size - 1 - output.used;
-  if (length > room) length = room;
+  if (output.full) return;
+  const size_t room = output.size - 1 - output.used;
+  if (length > room) {
+    length = WholeCharactersLength(text, length, room, output.characterLength);
+    output.full = true;
+  }
   memcpy(output.buffer + output.used, text, length);
   output.used += length;
   output.buffer[output.used] = '\0';
@@ -49,9 +57,10 @@ char* PutDigits(char* at, int value, int digits) {
 
 }  // namespace
 
-size_t ExpandOutputTemplate(const char* format, const OutputTemplateTexts& texts, char* destination, size_t size) {
+size_t ExpandOutputTemplate(const char* format, const OutputTemplateTexts& texts, char* destination, size_t size,
+                            CharacterLengthFn characterLength) {
   if (size == 0) return 0;
-  BoundedText output = {destination, size, 0};
+  BoundedText output = {destination, size, 0, false, characterLength};
   destination[0] = '\0';
   const char* at = format;
   while (*at != '\0') {
@@ -77,8 +86,9 @@ size_t ExpandOutputTemplate(const char* format, const OutputTemplateTexts& texts
       Append(output, "\\", 1);
       at += 2;
     } else {
-      Append(output, at, 1);
-      at += 1;
+      const size_t length = characterLength(at);
+      Append(output, at, length);
+      at += length;
     }
   }
   return output.used;

@@ -35,18 +35,27 @@ void PutEscaped(ByteWriter& writer, const char* utf8, size_t length) {
   }
 }
 
-// The ANSI text in UTF-8, in the builder's buffer; its ASCII alone, and U+FFFD for
-// the rest, should it not convert.
+// The ANSI text in UTF-8, in the builder's buffer, cut between two characters at its
+// bound. Should it not convert whole, each character is converted alone, and a byte
+// that begins no character of the code page becomes U+FFFD; the bytes after it are
+// read again as the start of the next character.
 size_t ToUtf8(NowStateBuilder& builder, const char* ansi, const AnsiCodePageOps& codePage) {
-  const size_t length = strnlen(ansi, OverlayAnsiTextLimit);
+  const size_t length =
+      WholeCharactersLength(ansi, strnlen(ansi, OverlayAnsiTextLimit), OverlayAnsiTextLimit, codePage.characterLength);
   size_t written = 0;
   if (codePage.toUtf8(ansi, length, builder.utf8, sizeof builder.utf8, &written)) return written;
   ByteWriter writer = StartWriting(builder.utf8, sizeof builder.utf8);
-  for (size_t i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(ansi[i]) < 0x80) {
-      PutByte(writer, ansi[i]);
+  size_t at = 0;
+  while (at < length) {
+    const size_t characterLength = codePage.characterLength(ansi + at);
+    size_t converted = 0;
+    if (codePage.toUtf8(ansi + at, characterLength, builder.utf8 + writer.used, sizeof builder.utf8 - writer.used,
+                        &converted)) {
+      writer.used += converted;
+      at += characterLength;
     } else {
       PutText(writer, ReplacementCharacter);
+      at += 1;
     }
   }
   return writer.used;

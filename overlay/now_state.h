@@ -72,6 +72,7 @@ struct NowStateBytes {
 };
 
 // Stopped: every text "" and "started" null, whatever the texts and moment handed in.
-// A text that does not convert keeps its ASCII characters and has U+FFFD for each
-// other byte.
+// A text is cut between two characters at OverlayAnsiTextLimit bytes; where it holds
+// bytes that are no character of the code page, each of those becomes U+FFFD and the
+// rest is kept.
 NowStateBytes BuildNowState(NowStateBuilder& builder, const OverlayState& state, const AnsiCodePageOps& codePage);

@@ -2,6 +2,8 @@
 
 #include <ctype.h>
 
+#include "platform/ansi_code_page.h"
+
 namespace {
 
 bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
@@ -9,32 +11,6 @@ bool EqualsIgnoringAsciiCase(const char* a, const char* b) {
     if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
   }
   return *a == *b;
-}
-
-// The length of the well-formed UTF-8 sequence at `at`; 0 when it is not one.
-int Utf8SequenceLength(const unsigned char* at) {
-  const unsigned char lead = at[0];
-  int length = 0;
-  unsigned char low = 0x80;  // the second byte's range, which rules out overlong forms and surrogates
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at[1] < low || at[1] > high) return 0;
-  for (int i = 2; i < length; ++i) {
-    if ((at[i] & 0xC0) != 0x80) return 0;  // the terminator fails here too
-  }
-  return length;
 }
 
 }  // namespace
@@ -53,8 +29,8 @@ bool IsUtf8SettingText(const char* value) {
       ++at;
       continue;
     }
-    int length = Utf8SequenceLength(at);
-    if (length == 0) return false;
+    const size_t length = Utf8CharacterLength(reinterpret_cast<const char*>(at));
+    if (length == 1) return false;
     beyondAscii = true;
     at += length;
   }

@@ -8,6 +8,7 @@
 #include "dialogs/dialogs.h"
 #include "nowplaying/tray_tooltip.h"
 #include "overlay/overlay_server.h"
+#include "platform/ansi_code_page.h"
 #include "platform/host_window_ops_win32.h"
 #include "platform/this_module.h"
 #include "platform/window_subclass.h"
@@ -181,6 +182,8 @@ void ForgetHookOfGoneWindow(WindowSubclass& hook) {
 }  // namespace
 
 void StartAttach() {
+  // Every text the plug-in scans or cuts goes by the code page's characters from here on.
+  ReadSystemAnsiCodePage();
   Attachment.state = AttachState::Waiting;
   Attachment.player.ops = Win32HostWindowOps();
   ForgetHookOfGoneWindow(Attachment.mainHook);

@@ -25,7 +25,7 @@ void TextPasses(benchmark::State& state) {
   for (auto _ : state) {
     memcpy(field, source, FieldSize);
     benchmark::DoNotOptimize(field);
-    FilterAndCut(NormaliseTrackText(field), result, 128, IsWindows1252LetterOrDigit);
+    FilterAndCut(NormaliseTrackText(field, Windows1252CodePage), result, 128, Windows1252CodePage);
     benchmark::DoNotOptimize(result);
   }
 }

@@ -9,6 +9,7 @@
 
 #include "nowplaying/output_bytes.h"
 #include "nowplaying/output_template.h"
+#include "tests/native/windows1252.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly the buffer's size, so that a write past it is caught.
   char* output = static_cast<char*>(malloc(outputSize == 0 ? 1 : outputSize));
   const OutputTemplateTexts texts = {text, text, text, text, text};
-  size_t length = ExpandOutputTemplate(format, texts, output, outputSize);
+  size_t length = ExpandOutputTemplate(format, texts, output, outputSize, Windows1252CharacterLength);
   if (outputSize == 0) {
     Require(length == 0);
   } else {
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(expected < outputSize ? length == expected : length == outputSize - 1);
 
     char* bytes = static_cast<char*>(malloc(LargestOutput));
-    size_t byteCount = TextToFileBytes(output, bytes, LargestOutput);
+    size_t byteCount = TextToFileBytes(output, bytes, LargestOutput, Windows1252CharacterLength);
     size_t lineFeeds = 0;
     for (size_t i = 0; i < length; ++i) lineFeeds += output[i] == '\n';
     Require(byteCount <= LargestOutput);

@@ -132,16 +132,15 @@ void TakeText(const char*& at, size_t& left, char* destination, size_t limit) {
   left -= taken;
 }
 
-// What a text of the state must read as, unescaped: its bytes (cut to the bound) in
-// UTF-8, or, when they do not convert, the ASCII among them and U+FFFD for the rest.
+// What a text of the state must read as, unescaped: each of its bytes (cut to the
+// bound) in UTF-8, and U+FFFD for a byte that is no character of the code page.
 size_t ExpectedUtf8(const char* ansi, char* destination, size_t size) {
   const size_t length = strnlen(ansi, OverlayAnsiTextLimit);
   size_t written = 0;
-  if (Windows1252ToUtf8(ansi, length, destination, size, &written)) return written;
-  written = 0;
   for (size_t i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(ansi[i]) < 0x80) {
-      destination[written++] = ansi[i];
+    size_t converted = 0;
+    if (Windows1252ToUtf8(ansi + i, 1, destination + written, size - written, &converted)) {
+      written += converted;
     } else {
       memcpy(destination + written, "\xEF\xBF\xBD", 3);
       written += 3;

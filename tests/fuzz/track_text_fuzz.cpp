@@ -34,7 +34,7 @@ void CheckNormalised(const char* original, const char* normalised) {
   if (strstr(normalised, "  ") == nullptr) {
     char again[FieldSize];
     memcpy(again, normalised, length + 1);
-    Require(strcmp(NormaliseTrackText(again), normalised) == 0);
+    Require(strcmp(NormaliseTrackText(again, Windows1252CodePage), normalised) == 0);
   }
 }
 
@@ -54,7 +54,7 @@ void CheckFiltered(const char* source, const char* filtered, int limit) {
   memcpy(again, filtered, length + 1);
   Require(strcmp(CapitaliseWords(again), filtered) == 0);
   if (!cut) {
-    FilterAndCut(filtered, again, limit, IsWindows1252LetterOrDigit);
+    FilterAndCut(filtered, again, limit, Windows1252CodePage);
     Require(strcmp(again, filtered) == 0);
   }
 }
@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   char original[FieldSize];
   memcpy(original, field, FieldSize);
-  NormaliseTrackText(field);
+  NormaliseTrackText(field, Windows1252CodePage);
   CheckNormalised(original, field);
 
   char filtered[FilteredTextSize];
-  FilterAndCut(field, filtered, limit, IsWindows1252LetterOrDigit);
+  FilterAndCut(field, filtered, limit, Windows1252CodePage);
   CheckFiltered(field, filtered, limit);
   return 0;
 }

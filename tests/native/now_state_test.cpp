@@ -60,12 +60,12 @@ TEST(NowState, WritesTheMomentInFullAndTheSequenceAsItIs) {
             R"("raw":{"title":"","artist":"","album":""},"started":"2027-01-05T03:04:09Z","sequence":1797516709000})");
 }
 
-// 0x81 is no character of code page 1252: the text keeps its ASCII and shows U+FFFD
-// for the rest, so the JSON stays UTF-8. The euro sign (0x80) takes three bytes.
+// 0x81 is no character of code page 1252: that byte alone shows as U+FFFD, the rest
+// of the text as it is, so the JSON stays UTF-8. The euro sign (0x80) takes three bytes.
 TEST(NowState, ReplacesWhatDoesNotConvert) {
   const OverlayState state = {true, {"Caf\x81 \xE9", "\x80 5", ""}, {"", "", ""}, Started, 1};
   EXPECT_EQ(Text(BuildNowState(Builder, state, Windows1252CodePage).json),
-            R"({"version":1,"state":"playing","title":"Caf� �","artist":"€ 5","album":"",)"
+            R"({"version":1,"state":"playing","title":"Caf� é","artist":"€ 5","album":"",)"
             R"("raw":{"title":"","artist":"","album":""},"started":"2026-12-17T15:31:49Z","sequence":1})");
 }
 

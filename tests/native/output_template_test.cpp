@@ -9,6 +9,7 @@
 #include "nowplaying/output_bytes.h"
 #include "nowplaying/output_template.h"
 #include "settings/settings_model.h"
+#include "tests/native/windows1252.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string Expand(const std::string& format, size_t size = 512) {
   char destination[512];
   memset(destination, '#', sizeof destination);
   const OutputTemplateTexts texts = {"Song", "Artist", "Album", "2024-02-29", "07:05:09"};
-  size_t length = ExpandOutputTemplate(format.c_str(), texts, destination, size);
+  size_t length = ExpandOutputTemplate(format.c_str(), texts, destination, size, Windows1252CharacterLength);
   EXPECT_EQ(length, strlen(destination)) << format;
   return destination;
 }
@@ -24,7 +25,7 @@ std::string Expand(const std::string& format, size_t size = 512) {
 std::string FileBytes(const std::string& text, size_t size) {
   char destination[64];
   memset(destination, '#', sizeof destination);
-  return std::string(destination, TextToFileBytes(text.c_str(), destination, size));
+  return std::string(destination, TextToFileBytes(text.c_str(), destination, size, Windows1252CharacterLength));
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ TEST(OutputTemplate, CutAtTheBufferAndAlwaysTerminated) {
   EXPECT_EQ(full, std::string(259, 'x'));
   char untouched = '#';
   const OutputTemplateTexts texts = {"Song", "", "", "", ""};
-  EXPECT_EQ(ExpandOutputTemplate("{title}", texts, &untouched, 0), 0u);
+  EXPECT_EQ(ExpandOutputTemplate("{title}", texts, &untouched, 0, Windows1252CharacterLength), 0u);
   EXPECT_EQ(untouched, '#');
 }
 

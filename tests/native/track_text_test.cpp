@@ -13,13 +13,13 @@ namespace {
 std::string Normalise(std::string text) {
   char buffer[300] = {};
   memcpy(buffer, text.data(), text.size());
-  return NormaliseTrackText(buffer);
+  return NormaliseTrackText(buffer, Windows1252CodePage);
 }
 
 std::string Filter(const std::string& source, int limit) {
   char destination[FilteredTextSize];
   memset(destination, '#', sizeof destination);
-  FilterAndCut(source.c_str(), destination, limit, IsWindows1252LetterOrDigit);
+  FilterAndCut(source.c_str(), destination, limit, Windows1252CodePage);
   return destination;
 }
 

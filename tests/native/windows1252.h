@@ -113,4 +113,12 @@ inline bool Utf8ToWindows1252(const char* utf8, size_t length, char* destination
   return true;
 }
 
-constexpr AnsiCodePageOps Windows1252CodePage = {IsWindows1252LetterOrDigit, Windows1252ToUtf8, Utf8ToWindows1252};
+// Every byte a character of its own.
+inline size_t Windows1252CharacterLength(const char*) { return 1; }
+
+inline bool IsWindows1252CharacterLetterOrDigit(const char* character, size_t length) {
+  return length == 1 && IsWindows1252LetterOrDigit(static_cast<unsigned char>(character[0]));
+}
+
+constexpr AnsiCodePageOps Windows1252CodePage = {Windows1252CharacterLength, IsWindows1252CharacterLetterOrDigit,
+                                                 Windows1252ToUtf8, Utf8ToWindows1252};
