@@ -6,16 +6,26 @@
 #include "host/plugin_entry.h"
 #include "nowplaying/now_playing.h"
 #include "overlay/overlay_server.h"
+#include "platform/ansi_code_page.h"
 #include "settings/settings_file.h"
 #include "window/attach.h"
 
 namespace {
 
-// A text field that fills its 256 bytes has no terminator; its copy gets one in its
-// last byte, so nothing downstream reads or writes past the field. Terminated
-// fields are left exactly as the player sent them.
+// The most bytes a character of the ANSI code page takes (UTF-8's four).
+constexpr size_t LongestCharacter = 4;
+
+// A text field that fills its 256 bytes has no terminator; its copy gets one after
+// the last character that ends within its first 255 bytes, so nothing downstream
+// reads or writes past the field and no character is split. Terminated fields are
+// left exactly as the player sent them.
 void TerminateIfFull(char (&field)[TrackTextFieldSize]) {
-  if (memchr(field, '\0', TrackTextFieldSize) == nullptr) field[TrackTextFieldSize - 1] = '\0';
+  if (memchr(field, '\0', TrackTextFieldSize) != nullptr) return;
+  // Zeros after the field's bytes, where looking at a character may read on.
+  char padded[TrackTextFieldSize + LongestCharacter] = {};
+  memcpy(padded, field, TrackTextFieldSize);
+  field[WholeCharactersLength(padded, TrackTextFieldSize, TrackTextFieldSize - 1,
+                              SystemAnsiCodePage.characterLength)] = '\0';
 }
 
 void TerminateTrackTexts(TrackRecord& track) {
