@@ -36,6 +36,10 @@ add_executable(pemblark_native_tests
   tests/native/setting_number_test.cpp
   tests/native/mode_options_test.cpp
   tests/native/window_mode_test.cpp
+  tests/native/multibyte_code_pages_test.cpp
+  tests/native/track_text_multibyte_test.cpp
+  tests/native/output_multibyte_test.cpp
+  tests/native/now_state_multibyte_test.cpp
 )
 pemblark_strict(pemblark_native_tests)
 target_compile_options(pemblark_native_tests PRIVATE ${PEMBLARK_SANITIZERS})
@@ -87,6 +91,7 @@ function(pemblark_fuzz_target name)
     DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/nowplaying/track_text.h ${CMAKE_SOURCE_DIR}/nowplaying/output_template.h
             ${CMAKE_SOURCE_DIR}/nowplaying/output_bytes.h ${CMAKE_SOURCE_DIR}/platform/ansi_code_page.h
             ${CMAKE_SOURCE_DIR}/settings/settings_model.h ${CMAKE_SOURCE_DIR}/tests/native/windows1252.h
+            ${CMAKE_SOURCE_DIR}/tests/native/multibyte_code_pages.h
             ${CMAKE_SOURCE_DIR}/overlay/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
             ${CMAKE_SOURCE_DIR}/overlay/http_response.h ${CMAKE_SOURCE_DIR}/overlay/now_state.h
             ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h

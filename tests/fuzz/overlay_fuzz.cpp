@@ -1,20 +1,30 @@
 // Fuzz target for the overlay server's reading of requests and for the state's JSON,
-// with code page 1252 as the ANSI code page.
+// with code page 1252 or 932 as the ANSI code page.
 // Input: two bytes of the port (big-endian), one byte of choices (the size of the
-// pieces the request is fed in, whether the state is playing), then the bytes of a
-// request. The same bytes, cut at their zero bytes, are also the six texts of a state.
+// pieces the request is fed in, whether the state is playing, whether the code page is
+// 932), then the bytes of a request. The same bytes, cut at their zero bytes, are also
+// the six texts of a state.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "overlay/http_request.h"
 #include "overlay/http_response.h"
 #include "overlay/now_state.h"
 #include "overlay/overlay_page.h"
+#include "tests/native/multibyte_code_pages.h"
 #include "tests/native/windows1252.h"
 
 namespace {
+
+constexpr uint8_t PieceChoice = 0x0F;
+constexpr uint8_t StoppedChoice = 0x10;
+constexpr uint8_t DoubleByteChoice = 0x20;
+constexpr char ReplacementCharacter[] = "\xEF\xBF\xBD";
+constexpr size_t ReplacementLength = sizeof ReplacementCharacter - 1;
 
 void Require(bool condition) {
   if (!condition) abort();
@@ -132,32 +142,41 @@ void TakeText(const char*& at, size_t& left, char* destination, size_t limit) {
   left -= taken;
 }
 
-// What a text of the state must read as, unescaped: each of its bytes (cut to the
-// bound) in UTF-8, and U+FFFD for a byte that is no character of the code page.
-size_t ExpectedUtf8(const char* ansi, char* destination, size_t size) {
-  const size_t length = strnlen(ansi, OverlayAnsiTextLimit);
+// What a text of the state must read as, unescaped: the text cut to the bound, then
+// each character of it, as the code page splits it, in UTF-8; a character that does
+// not convert gives U+FFFD for its first byte, and the cut text is read on from the
+// byte after that one.
+size_t ExpectedUtf8(const char* ansi, char* destination, size_t size, const AnsiCodePageOps& codePage) {
+  const std::string text(ansi, strnlen(ansi, OverlayAnsiTextLimit));
   size_t written = 0;
-  for (size_t i = 0; i < length; ++i) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = codePage.characterLength(text.c_str() + at);
     size_t converted = 0;
-    if (Windows1252ToUtf8(ansi + i, 1, destination + written, size - written, &converted)) {
+    if (codePage.toUtf8(text.c_str() + at, length, destination + written, size - written, &converted)) {
       written += converted;
+      at += length;
     } else {
-      memcpy(destination + written, "\xEF\xBF\xBD", 3);
-      written += 3;
+      memcpy(destination + written, ReplacementCharacter, ReplacementLength);
+      written += ReplacementLength;
+      at += 1;
     }
   }
   return written;
 }
 
-void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence) {
+void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence, const AnsiCodePageOps& codePage,
+                bool doubleByte) {
   static char texts[6][OverlayAnsiTextLimit + 40];
   const char* at = bytes;
   size_t left = size;
-  for (auto& text : texts) TakeText(at, left, text, sizeof text - 1);
+  // In 932 a text stays within the cut: past it, a byte read again after one that
+  // begins no character can still take the byte after the cut into a character.
+  const size_t textLimit = doubleByte ? OverlayAnsiTextLimit : sizeof texts[0] - 1;
+  for (auto& text : texts) TakeText(at, left, text, textLimit);
   const OverlayState state = {
       playing, {texts[0], texts[1], texts[2]}, {texts[3], texts[4], texts[5]}, {2026, 12, 17, 15, 31, 49}, sequence};
   static NowStateBuilder builder;
-  const NowStateBytes built = BuildNowState(builder, state, Windows1252CodePage);
+  const NowStateBytes built = BuildNowState(builder, state, codePage);
   const OverlayBytes json = built.json;
   Require(json.length <= NowJsonLimit && IsWholeUtf8(json.bytes, json.length));
   Require(built.event.length == strlen(TrackEventStart) + json.length + strlen(TrackEventEnd));
@@ -179,7 +198,7 @@ void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence)
     Require(static_cast<size_t>(end - from) > nameLength && memcmp(from, names[i], nameLength) == 0);
     const char* close = nullptr;
     const size_t length = Unescape(from + nameLength, end, unescaped, &close);
-    const size_t expectedLength = playing ? ExpectedUtf8(texts[i], expected, sizeof expected) : 0;
+    const size_t expectedLength = playing ? ExpectedUtf8(texts[i], expected, sizeof expected, codePage) : 0;
     Require(length == expectedLength && memcmp(unescaped, expected, length) == 0);
     from = close + 1;
     Require(from < end && *from == (i == 5 ? '}' : ','));
@@ -192,10 +211,12 @@ void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const uint16_t port = static_cast<uint16_t>(data[0] << 8 | data[1]);
-  const size_t piece = (data[2] & 0x0F) + 1;
+  const size_t piece = (data[2] & PieceChoice) + 1;
+  const bool doubleByte = (data[2] & DoubleByteChoice) != 0;
   const char* bytes = reinterpret_cast<const char*>(data + 3);
   CheckRequest(bytes, size - 3, port, piece);
-  CheckState(bytes, size - 3, (data[2] & 0x10) == 0, uint64_t{data[0]} << 40 | data[1]);
+  CheckState(bytes, size - 3, (data[2] & StoppedChoice) == 0, uint64_t{data[0]} << 40 | data[1],
+             doubleByte ? CodePage932 : Windows1252CodePage, doubleByte);
 
   static OverlayPageBuilder page;
   static const OverlayFields fields = {{OverlayField::Album, OverlayField::Title}, 2};
