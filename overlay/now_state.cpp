@@ -47,7 +47,10 @@ size_t ToUtf8(NowStateBuilder& builder, const char* ansi, const AnsiCodePageOps&
   ByteWriter writer = StartWriting(builder.utf8, sizeof builder.utf8);
   size_t at = 0;
   while (at < length) {
-    const size_t characterLength = codePage.characterLength(ansi + at);
+    // A character read again after a byte that failed may reach past the cut: only
+    // its bytes before the cut are looked at.
+    size_t characterLength = codePage.characterLength(ansi + at);
+    if (characterLength > length - at) characterLength = length - at;
     size_t converted = 0;
     if (codePage.toUtf8(ansi + at, characterLength, builder.utf8 + writer.used, sizeof builder.utf8 - writer.used,
                         &converted)) {

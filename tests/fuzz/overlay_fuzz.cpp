@@ -142,12 +142,18 @@ void TakeText(const char*& at, size_t& left, char* destination, size_t limit) {
   left -= taken;
 }
 
-// What a text of the state must read as, unescaped: the text cut to the bound, then
-// each character of it, as the code page splits it, in UTF-8; a character that does
-// not convert gives U+FFFD for its first byte, and the cut text is read on from the
-// byte after that one.
+// What a text of the state must read as, unescaped: the text cut before the first
+// character that does not end within the bound, then each character of it, as the
+// code page splits it, in UTF-8; a character that does not convert gives U+FFFD for
+// its first byte, and the cut text is read on from the byte after that one.
 size_t ExpectedUtf8(const char* ansi, char* destination, size_t size, const AnsiCodePageOps& codePage) {
-  const std::string text(ansi, strnlen(ansi, OverlayAnsiTextLimit));
+  size_t cut = 0;
+  while (ansi[cut] != '\0') {
+    const size_t next = cut + codePage.characterLength(ansi + cut);
+    if (next > OverlayAnsiTextLimit) break;
+    cut = next;
+  }
+  const std::string text(ansi, cut);
   size_t written = 0;
   for (size_t at = 0; at < text.size();) {
     const size_t length = codePage.characterLength(text.c_str() + at);
@@ -164,15 +170,11 @@ size_t ExpectedUtf8(const char* ansi, char* destination, size_t size, const Ansi
   return written;
 }
 
-void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence, const AnsiCodePageOps& codePage,
-                bool doubleByte) {
+void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence, const AnsiCodePageOps& codePage) {
   static char texts[6][OverlayAnsiTextLimit + 40];
   const char* at = bytes;
   size_t left = size;
-  // In 932 a text stays within the cut: past it, a byte read again after one that
-  // begins no character can still take the byte after the cut into a character.
-  const size_t textLimit = doubleByte ? OverlayAnsiTextLimit : sizeof texts[0] - 1;
-  for (auto& text : texts) TakeText(at, left, text, textLimit);
+  for (auto& text : texts) TakeText(at, left, text, sizeof texts[0] - 1);
   const OverlayState state = {
       playing, {texts[0], texts[1], texts[2]}, {texts[3], texts[4], texts[5]}, {2026, 12, 17, 15, 31, 49}, sequence};
   static NowStateBuilder builder;
@@ -216,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data + 3);
   CheckRequest(bytes, size - 3, port, piece);
   CheckState(bytes, size - 3, (data[2] & StoppedChoice) == 0, uint64_t{data[0]} << 40 | data[1],
-             doubleByte ? CodePage932 : Windows1252CodePage, doubleByte);
+             doubleByte ? CodePage932 : Windows1252CodePage);
 
   static OverlayPageBuilder page;
   static const OverlayFields fields = {{OverlayField::Album, OverlayField::Title}, 2};

@@ -90,5 +90,8 @@ TEST(NowStateMultibyte, CutAt255BytesBetweenCharacters) {
       {"932", &CodePage932, Repeat(Night, 128), Repeat(u8"夜", 127)},
       {"932", &CodePage932, "a" + Repeat(Night, 128), "a" + Repeat(u8"夜", 127)},
       {"65001", &CodePage65001, Repeat(u8"東", 86), Repeat(u8"東", 85)},
+      // 85 81 is no character: 85 becomes U+FFFD, and 81, read again, would take the
+      // "A" past the cut into a character: alone, it becomes U+FFFD too.
+      {"932", &CodePage932, std::string(253, 'a') + "\x85\x81" "Atail", std::string(253, 'a') + u8"\uFFFD\uFFFD"},
   });
 }
