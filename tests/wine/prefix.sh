@@ -10,7 +10,10 @@ keeper=${3:-}
 # desktop fails the start instead of holding up the run.
 keeper_wait_tenths=3000
 # Wine gives Windows file names their Linux names in the locale's character set: a
-# UTF-8 locale, whatever the caller's, lets every Windows name have one.
+# UTF-8 locale, whatever the caller's, lets every Windows name have one. The code page
+# tests run in other locales (run-under-wine.sh) on this server and desktop: each Wine
+# program takes its code page from its own environment, and writes the user's regional
+# settings in the registry anew as it starts, so no test finds those of the one before.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine_fonts=/usr/share/wine/fonts

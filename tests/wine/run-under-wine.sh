@@ -10,7 +10,23 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 # Wine gives Windows file names their Linux names in the locale's character set: a
 # UTF-8 locale, whatever the caller's, lets every Windows name have one.
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+locale=C.UTF-8
+# Wine takes the ANSI code page from the locale's name: the code page tests run in the
+# locale of the code page their suite names. Wine reads that name from LC_ALL even when
+# the system has no such locale (from LANG only when it has); then the Linux side's
+# character set is ASCII, and a Windows name beyond it has no Linux name.
+for argument in "$@"; do
+  case $argument in
+    --gtest_filter=CodePage932.*) locale=ja_JP.UTF-8 ;;
+    --gtest_filter=CodePage936.*) locale=zh_CN.UTF-8 ;;
+    --gtest_filter=CodePage949.*) locale=ko_KR.UTF-8 ;;
+    --gtest_filter=CodePage950.*) locale=zh_TW.UTF-8 ;;
+  esac
+done
+export LANG=$locale LC_ALL=$locale
+# In a Japanese locale Wine looks for an X input method, which Xvfb has not (it has been
+# seen to die there with BadWindow): it is told to use none.
+export XMODIFIERS=@im=none
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's desktop process, started by the first program, outlives it; given our
 # output it would keep CTest waiting. It gets a file instead, shown afterwards.
