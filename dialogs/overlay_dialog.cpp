@@ -11,7 +11,6 @@
 
 #include "dialogs/dialogs.h"
 #include "overlay/overlay_page.h"
-#include "overlay/overlay_server.h"
 #include "platform/new_file.h"
 #include "platform/this_module.h"
 #include "resources/resource.h"
@@ -49,7 +48,7 @@ const int AddressUsers[] = {IDC_OVERLAY_COPY, IDC_OVERLAY_OPEN, IDC_OVERLAY_SAVE
 struct OverlaySession {
   HWND owner;
   OverlaySettings shown;  // as loaded when the dialog opened
-  uint16_t serverPort;    // the port the server was last asked for: the one its state is about
+  OverlayServerControl server;
 };
 
 OverlaySession Session;
@@ -77,11 +76,11 @@ bool ReadTypedPort(HWND dialog, uint16_t& port) {
 
 void ShowStatus(HWND dialog, const wchar_t* text) { SetDlgItemTextW(dialog, IDC_OVERLAY_STATUS, text); }
 
-// What the server is doing, about the port it was last asked for.
-void ShowServerStatus(HWND dialog) {
+// What the server says it is doing, about the port it says.
+void ShowServerStatus(HWND dialog, const OverlayServerReport& report) {
   wchar_t text[StatusTextSize];
-  const unsigned port = Session.serverPort;
-  switch (OverlayServerState()) {
+  const unsigned port = report.port;
+  switch (report.status) {
     case OverlayServerStatus::Serving:
       wsprintfW(text, ServingFormat, port);
       break;
@@ -107,7 +106,7 @@ void OnPortChanged(HWND dialog) {
   if (valid) wsprintfW(address, AddressFormat, static_cast<unsigned>(port));
   SetDlgItemTextW(dialog, IDC_OVERLAY_ADDRESS, address);
   for (int control : AddressUsers) EnableWindow(Control(dialog, control), valid);
-  ShowServerStatus(dialog);
+  ShowServerStatus(dialog, Session.server.report(Session.server.context));
 }
 
 // Focus through the dialog manager, which selects the port's text for typing over.
@@ -174,30 +173,19 @@ void OnSavePage(HWND dialog) {
   ShowStatus(dialog, WriteFileAnew(PagePath, page.bytes, page.length) ? PageSavedText : PageNotSavedText);
 }
 
-// Starts, moves or stops the server as the settings now say; a server already serving
-// on the port keeps its clients.
-void BringServerInLine(const OverlaySettings& chosen) {
-  if (!chosen.Serve) {
-    StopOverlayServer();
-  } else if (OverlayServerState() != OverlayServerStatus::Serving || Session.serverPort != chosen.Port) {
-    StartOverlayServer(chosen.Port);
-  }
-  Session.serverPort = chosen.Port;
-}
-
 // A server that could not start keeps the dialog open on why, so that another port
 // can be chosen; the keys hold what the user asked for either way.
 void OnOk(HWND dialog) {
-  OverlaySettings chosen = {IsChecked(dialog, IDC_OVERLAY_SERVE), 0};
+  OverlaySettings chosen = Session.shown;
+  chosen.Serve = IsChecked(dialog, IDC_OVERLAY_SERVE);
   if (!ReadTypedPort(dialog, chosen.Port)) {
     RefusePort(dialog);
     return;
   }
   StoreOverlaySettings(chosen);
-  BringServerInLine(chosen);
-  const OverlayServerStatus state = OverlayServerState();
-  if (chosen.Serve && state != OverlayServerStatus::Serving) {
-    ShowServerStatus(dialog);
+  const OverlayServerReport report = Session.server.apply(Session.server.context, chosen);
+  if (chosen.Serve && report.status != OverlayServerStatus::Serving) {
+    ShowServerStatus(dialog, report);
     FocusPort(dialog);
     return;
   }
@@ -248,8 +236,8 @@ INT_PTR CALLBACK OverlayDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay) {
-  Session = OverlaySession{owner, overlay, overlay.Port};
+bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay, const OverlayServerControl& server) {
+  Session = OverlaySession{owner, overlay, server};
   const INT_PTR ended = DialogBoxParamW(ThisModule(), MAKEINTRESOURCEW(IDD_OVERLAY), owner, OverlayDialogProc, 0);
   return ended == IDOK;
 }

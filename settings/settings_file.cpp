@@ -26,6 +26,8 @@ constexpr const char* EncodingDefault = "ANSI";
 constexpr const char* StopTextDefault = "";
 constexpr const char* OverlayPortDefault = "8975";
 static_assert(DefaultOverlayPort == 8975, "the default port read and the one used agree");
+constexpr const char* OverlayKeepAliveDefault = "15";
+static_assert(DefaultOverlayKeepAliveSeconds == 15, "the default keep-alive read and the one used agree");
 
 PluginSettings Loaded;
 
@@ -261,6 +263,15 @@ void ReadSetting(const char* section, const char* key, const char* fallback, cha
   GetPrivateProfileStringA(section, key, fallback, value, size, SettingsPath);
 }
 
+// A read as ReadSetting, and whether the system answered it: a key or a file that is
+// not there is an answer (the fallback), a file the system could not read is none.
+bool ReadSettingAnswered(const char* section, const char* key, const char* fallback, char* value, DWORD size) {
+  SetLastError(NO_ERROR);
+  ReadSetting(section, key, fallback, value, size);
+  const DWORD error = GetLastError();
+  return error == NO_ERROR || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool ReadFlag(const char* section, const char* key, const char* fallback) {
   char value[ValueReadSize];
   ReadSetting(section, key, fallback, value, sizeof value);
@@ -339,18 +350,31 @@ int32_t ReadPromptState() {
   return ParseSettingNumber(value);
 }
 
+// Read again at every reload, and each reload brings the server in line with them:
+// a read the system failed (the profile functions then give the default) would stop a
+// server the file asks for, or move it to the default port, so such a load keeps the
+// settings as last loaded.
 void LoadOverlaySettings() {
-  Loaded.overlay.Serve = ReadFlag(SettingsSection::Overlay, SettingsKey::Serve, FlagOffDefault);
-  char port[ValueReadSize];
-  ReadSetting(SettingsSection::Overlay, SettingsKey::Port, OverlayPortDefault, port, sizeof port);
-  Loaded.overlay.Port = ParseOverlayPort(port);
+  OverlaySettings read;
+  char value[ValueReadSize];
+  bool answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::Serve, FlagOffDefault, value, sizeof value);
+  read.Serve = ParseSettingFlag(value);
+  answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::Port, OverlayPortDefault, value, sizeof value) &&
+             answered;
+  read.Port = ParseOverlayPort(value);
+  answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::KeepAliveSeconds, OverlayKeepAliveDefault,
+                                 value, sizeof value) &&
+             answered;
+  read.KeepAliveSeconds = ParseOverlayKeepAlive(value);
+  if (answered || Loaded.overlay.Port == 0) Loaded.overlay = read;
 }
 
 // A key the user left as shown is not written: what the file holds may be newer than
 // what was read (a read that failed gave the default).
 void StoreOverlaySettings(const OverlaySettings& overlay) {
   const OverlaySettings shown = Loaded.overlay;
-  Loaded.overlay = overlay;
+  Loaded.overlay.Serve = overlay.Serve;
+  Loaded.overlay.Port = overlay.Port;
   if (overlay.Serve != shown.Serve) WriteFlag(SettingsSection::Overlay, SettingsKey::Serve, overlay.Serve);
   if (overlay.Port != shown.Port) {
     char port[SettingNumberTextSize];

@@ -45,6 +45,7 @@ constexpr const char* StopText = "StopText";
 constexpr const char* Append = "Append";
 constexpr const char* Serve = "Serve";
 constexpr const char* Port = "Port";
+constexpr const char* KeepAliveSeconds = "KeepAliveSeconds";
 }  // namespace SettingsKey
 
 // Finds the settings file, once per attach: the player's folder +
@@ -66,10 +67,12 @@ const char* OutputSection(int index);
 // Every output's WriteToFile, FilePath, and how its file is written: Encoding, Format,
 // StopText, and for outputs 2 to 8 Append. [Output9] and higher are not read.
 void LoadOutputSettings();
-// The overlay's Serve and Port, from [Overlay].
+// The overlay's Serve, Port and KeepAliveSeconds, from [Overlay]; a read the system
+// failed keeps the overlay's settings as last loaded (the defaults before any).
 void LoadOverlaySettings();
-// The overlay's settings, in memory and in the file at once; only the keys whose value
-// differs from the settings in memory are written.
+// The overlay's Serve and Port, in memory and in the file at once; only the keys whose
+// value differs from the settings in memory are written. KeepAliveSeconds is the
+// file's alone: no dialog shows it.
 void StoreOverlaySettings(const OverlaySettings& overlay);
 // The donation request's state, Misc/Paypal.
 int32_t ReadPromptState();

@@ -125,17 +125,19 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
 }
 
 TEST_F(SettingsFileTest, OverlaySettingsLoadOffOnTheDefaultPortAndStoreBothKeys) {
-  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9000\r\n");
+  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9000\r\nKeepAliveSeconds=2\r\n");
   LoadOverlaySettings();
   EXPECT_TRUE(LoadedSettings().overlay.Serve);
   EXPECT_EQ(LoadedSettings().overlay.Port, 9000);
+  EXPECT_EQ(LoadedSettings().overlay.KeepAliveSeconds, 2);
 
   DeleteFileA(SettingsFile().c_str());
   LoadOverlaySettings();
   EXPECT_FALSE(LoadedSettings().overlay.Serve);
   EXPECT_EQ(LoadedSettings().overlay.Port, 8975);
+  EXPECT_EQ(LoadedSettings().overlay.KeepAliveSeconds, 15);
 
-  StoreOverlaySettings({true, 65535});
+  StoreOverlaySettings({true, 65535, 15});
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=1\r\nPort=65535\r\n");
   LoadOverlaySettings();
   EXPECT_TRUE(LoadedSettings().overlay.Serve);
@@ -149,12 +151,27 @@ TEST_F(SettingsFileTest, OverlaySettingsStoreOnlyTheKeysThatChanged) {
   LoadOverlaySettings();
   WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9100\r\n");
 
-  StoreOverlaySettings({true, 9000});
+  StoreOverlaySettings({true, 9000, 15});
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=1\r\nPort=9100\r\n");
-  StoreOverlaySettings({false, 9000});
+  StoreOverlaySettings({false, 9000, 15});
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=0\r\nPort=9100\r\n");
-  StoreOverlaySettings({false, 9200});
+  StoreOverlaySettings({false, 9200, 15});
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=0\r\nPort=9200\r\n");
+}
+
+// Each load brings the overlay's server in line with what it read: a read the system
+// failed (here the file held by another program that shares nothing, and the profile
+// functions give the defaults) keeps what was loaded last, not the defaults.
+TEST_F(SettingsFileTest, OverlaySettingsKeepTheLastLoadWhenTheFileCannotBeRead) {
+  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9000\r\nKeepAliveSeconds=3\r\n");
+  LoadOverlaySettings();
+  HANDLE held = CreateFileA(SettingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  LoadOverlaySettings();
+  CloseHandle(held);
+  EXPECT_TRUE(LoadedSettings().overlay.Serve);
+  EXPECT_EQ(LoadedSettings().overlay.Port, 9000);
+  EXPECT_EQ(LoadedSettings().overlay.KeepAliveSeconds, 3);
 }
 
 // The player under Program Files: a standard user can write nothing in its folder.
