@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ constexpr char TestPortText[] = "45219";
 constexpr DWORD AnswerWaitMs = 5000;
 // The server closes a silent client 5 s after it connected, on a tick of half a second.
 constexpr DWORD SilentClientWaitMs = 5000 + 4 * 500;
+// The README promises a client is closed 5 s after it connected without a whole request.
+constexpr DWORD RequestTimeLimitMs = 5000;
 
 using testhost::BodyOf;
 using testhost::ReadAvailable;
@@ -38,6 +41,20 @@ uint64_t NowMs() {
   return ((static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000) - 11644473600000ull;
 }
 
+// Whether this system has IPv6's loopback: a socket binds to ::1.
+bool HasIpv6Loopback() {
+  SOCKET probe = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  if (probe == INVALID_SOCKET) return false;
+  sockaddr_in6 address = {};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  closesocket(probe);
+  return bound;
+}
+
+const char* FamilyName(int family) { return family == AF_INET6 ? "::1" : "127.0.0.1"; }
+
 class OverlayServerTest : public PluginTest {
  protected:
   void SetUp() override {
@@ -51,7 +68,9 @@ class OverlayServerTest : public PluginTest {
   }
 
   void TearDown() override {
-    for (SOCKET socket : clients) closesocket(socket);
+    for (SOCKET socket : clients) {
+      if (socket != INVALID_SOCKET) closesocket(socket);
+    }
     PluginTest::TearDown();
     DeleteFileA(nowPlayingFile.c_str());
     RemoveDirectoryA(folder.c_str());
@@ -76,12 +95,12 @@ class OverlayServerTest : public PluginTest {
   }
 
   // One request, and everything the server sends until it closes the connection.
-  std::string Exchange(const std::string& request, int family = AF_INET) {
+  std::string Exchange(const std::string& request, int family = AF_INET, DWORD waitMs = AnswerWaitMs) {
     SOCKET socket = Connect(family);
     if (socket == INVALID_SOCKET || !SendAll(socket, request)) return "<no connection>";
     std::string response;
     bool open = true;
-    PumpUntil([&] { return !(open = ReadAvailable(socket, response)); }, AnswerWaitMs);
+    PumpUntil([&] { return !(open = ReadAvailable(socket, response)); }, waitMs);
     return open ? "<still open>" + response : response;
   }
 
@@ -103,6 +122,21 @@ class OverlayServerTest : public PluginTest {
     SOCKET socket = Connect();
     if (socket != INVALID_SOCKET) SendAll(socket, Get("/events"));
     return socket;
+  }
+
+  // An events client that has its first event: the server holds a place for it.
+  SOCKET OpenEventsAndWait() {
+    const SOCKET socket = OpenEvents();
+    std::string stream;
+    PumpUntil([&] { return !ReadAvailable(socket, stream) || !TrackEvents(stream).empty(); }, AnswerWaitMs);
+    return TrackEvents(stream).empty() ? INVALID_SOCKET : socket;
+  }
+
+  // A connection this test closes itself, no longer among those the tear-down closes.
+  void Forget(SOCKET socket) {
+    for (SOCKET& client : clients) {
+      if (client == socket) client = INVALID_SOCKET;
+    }
   }
 
   std::string folder;
@@ -156,13 +190,11 @@ TEST_F(OverlayServerTest, RoutesServeThePageAndTheStateWithTheirHeaders) {
             std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n") + Common +
                 "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n");
 
-  // localhost answers on ::1 as well, where the system has it.
-  SOCKET probe = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-  if (probe != INVALID_SOCKET) {
-    closesocket(probe);
+  // localhost answers on ::1 as well, wherever the system has IPv6's loopback.
+  if (HasIpv6Loopback()) {
     const std::string overIpv6 = Exchange(
         std::string("GET /now.json HTTP/1.1\r\nHost: [::1]:") + TestPortText + "\r\n\r\n", AF_INET6);
-    EXPECT_TRUE(overIpv6 == "<no connection>" || BodyOf(overIpv6) == played) << overIpv6;
+    EXPECT_EQ(BodyOf(overIpv6), played) << overIpv6;
   }
 
   PlayTrack("Next", "Artist", "");
@@ -385,4 +417,207 @@ TEST_F(OverlayServerTest, AnAttachAgainWithServeOffStopsTheServer) {
   ASSERT_EQ(host.InitVisual(), HostResult::Ok);
   EXPECT_TRUE(PumpUntil([] { return testhost::PortBindFailure(TestPort).empty(); }, AttachWaitMs)) << "the server still listens";
   EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
+}
+
+namespace {
+
+bool IsWholeOk(const std::string& response) {
+  const size_t length = response.find("Content-Length: ");
+  return response.compare(0, 15, "HTTP/1.1 200 OK") == 0 && length != std::string::npos &&
+         std::stoul(response.substr(length + 16)) == BodyOf(response).size();
+}
+
+// The player's own timer, in the player's thread: when it last fired, and the longest
+// it had to wait.
+struct PlayersTimer {
+  DWORD last;
+  DWORD longestGap;
+};
+PlayersTimer playersTimer;
+constexpr UINT PlayersTimerPeriodMs = 100;
+
+VOID CALLBACK PlayersTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  const DWORD now = GetTickCount();
+  playersTimer.longestGap = std::max(playersTimer.longestGap, now - playersTimer.last);
+  playersTimer.last = now;
+}
+
+}  // namespace
+
+// Some clients close their sending half once the request is out. The head here is
+// longer than one read of the server's, so the system tells of the end while part of
+// the request is still unread: the answer must come whole all the same.
+TEST_F(OverlayServerTest, AClientThatClosesItsSendingHalfGetsItsWholeAnswer) {
+  ServeAndAttach(false);
+  const std::string filler = "X-Filler: " + std::string(5000, 'a') + "\r\n";
+  for (const char* target : {"/now.json", "/"}) {
+    SCOPED_TRACE(target);
+    const SOCKET socket = Connect();
+    ASSERT_NE(socket, INVALID_SOCKET);
+    std::string request = Get(target);
+    request.insert(request.size() - 2, filler);
+    ASSERT_TRUE(SendAll(socket, request));
+    ASSERT_EQ(shutdown(socket, SD_SEND), 0);
+    std::string response;
+    EXPECT_TRUE(PumpUntil([&] { return !ReadAvailable(socket, response); }, AnswerWaitMs)) << "never closed";
+    EXPECT_TRUE(IsWholeOk(response)) << response.substr(0, 300);
+  }
+}
+
+// A message the system posted for a connection the server has since closed must not
+// reach the newer connection that got the same socket handle. Each round: a new
+// client's connection waits to be taken, an events client resets its own (the server
+// is told, behind the new one), and a play finds the reset connection and closes it
+// before either message is handled; the new client must get its answer.
+TEST_F(OverlayServerTest, AMessageForAClosedConnectionLeavesANewerOneAlone) {
+  ServeAndAttach(false);
+  constexpr int Rounds = 8;
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE(round);
+    const SOCKET events = OpenEventsAndWait();
+    ASSERT_NE(events, INVALID_SOCKET);
+    const SOCKET next = Connect();
+    ASSERT_TRUE(SendAll(next, Get("/now.json")));
+    testhost::AbortConnection(events);
+    Forget(events);
+    PlayTrack("Round", "Artist", "Album");
+    std::string response;
+    PumpUntil([&] { return !ReadAvailable(next, response); }, AnswerWaitMs);
+    EXPECT_TRUE(IsWholeOk(response)) << response;
+  }
+}
+
+// With every place taken, a client that sent its request before it was turned away
+// still reads the refusal: the server reads what came before it closes.
+TEST_F(OverlayServerTest, TheThirtyThirdReadsItsRefusalAfterSendingItsRequest) {
+  ServeAndAttach(false);
+  for (int index = 0; index < 32; ++index) ASSERT_NE(OpenEventsAndWait(), INVALID_SOCKET) << index;
+  constexpr int Tries = 5;
+  for (int attempt = 0; attempt < Tries; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const SOCKET extra = Connect();
+    ASSERT_TRUE(SendAll(extra, Get("/now.json")));
+    std::string response;
+    EXPECT_TRUE(PumpUntil([&] { return !ReadAvailable(extra, response); }, AnswerWaitMs));
+    EXPECT_EQ(response.substr(0, 13), "HTTP/1.1 503 ") << response;
+  }
+}
+
+// Connections reset before the server took them: the system may tell nothing more of
+// them, so their places are freed when taken, not 5 seconds later.
+TEST_F(OverlayServerTest, ConnectionsResetBeforeTheyAreTakenHoldNoPlace) {
+  ServeAndAttach(false);
+  constexpr int Resets = 40;
+  for (int index = 0; index < Resets; ++index) {
+    const SOCKET socket = testhost::ConnectToOverlay(AF_INET, TestPort);
+    ASSERT_NE(socket, INVALID_SOCKET);
+    testhost::AbortConnection(socket);
+  }
+  const std::string response = Exchange(Get("/now.json"));
+  EXPECT_TRUE(IsWholeOk(response)) << response;
+  const SOCKET events = OpenEventsAndWait();
+  EXPECT_NE(events, INVALID_SOCKET) << "a place is free for a client that stays";
+}
+
+// Thousands of connections opened and closed at once on both loopback addresses, half
+// of them with a reset: afterwards each address still answers within a second.
+TEST_F(OverlayServerTest, AfterAFloodOfConnectionsEachAddressAnswersWithinASecond) {
+  ServeAndAttach(false);
+  std::vector<int> families = {AF_INET};
+  if (HasIpv6Loopback()) families.push_back(AF_INET6);
+  constexpr int Connections = 2000;
+  constexpr int HandledEvery = 64;
+  for (int index = 0; index < Connections; ++index) {
+    const SOCKET socket = testhost::ConnectToOverlay(families[index % families.size()], TestPort);
+    if (socket == INVALID_SOCKET) continue;
+    if ((index / families.size()) % 2 == 0) {
+      testhost::AbortConnection(socket);
+    } else {
+      closesocket(socket);
+    }
+    if (index % HandledEvery == 0) testhost::PumpMessages(0);
+  }
+  constexpr DWORD OneSecondMs = 1000;
+  std::string log;
+  bool allAnswered = true;
+  for (int family : families) {
+    const DWORD started = GetTickCount();
+    const std::string response = Exchange(Get("/now.json"), family, OneSecondMs);
+    const bool answered = IsWholeOk(response);
+    allAnswered = allAnswered && answered;
+    log += std::string(FamilyName(family)) + (answered ? ": answered in " : ": not answered in ") +
+           std::to_string(GetTickCount() - started) + " ms; ";
+  }
+  EXPECT_TRUE(allAnswered) << log;
+}
+
+// Clients that keep sending after their answer (a 404), in chunks as fast as the system
+// takes them, while the player's thread takes one message at a time as its loop does:
+// they are closed, the player's own timer keeps firing, and a silent client is still
+// closed by the 5-second limit.
+TEST_F(OverlayServerTest, ClientsThatKeepSendingAreClosedAndStarveNoTimer) {
+  ServeAndAttach(false);
+  constexpr int Senders = 4;
+  std::vector<SOCKET> senders;
+  for (int index = 0; index < Senders; ++index) {
+    senders.push_back(Connect());
+    ASSERT_TRUE(SendAll(senders.back(), Get("/nowhere")));
+  }
+  const SOCKET silent = Connect();
+  const std::string chunk(64 * 1024, 'x');
+  std::vector<bool> open(Senders, true);
+  bool silentOpen = true;
+  std::string ignored;
+  playersTimer = {GetTickCount(), 0};
+  const UINT_PTR timer = SetTimer(nullptr, 0, PlayersTimerPeriodMs, PlayersTimerProc);
+  ASSERT_NE(timer, 0u);
+  const DWORD started = GetTickCount();
+  DWORD sendersClosedAfter = 0;
+  DWORD silentClosedAfter = 0;
+  constexpr DWORD AttackLimitMs = 9000;
+  while (GetTickCount() - started < AttackLimitMs && silentOpen) {
+    bool anyOpen = false;
+    for (int index = 0; index < Senders; ++index) {
+      if (!open[index]) continue;
+      open[index] = ReadAvailable(senders[index], ignored) &&
+                    (send(senders[index], chunk.data(), static_cast<int>(chunk.size()), 0) != SOCKET_ERROR ||
+                     WSAGetLastError() == WSAEWOULDBLOCK);
+      anyOpen = anyOpen || open[index];
+    }
+    if (!anyOpen && sendersClosedAfter == 0) sendersClosedAfter = GetTickCount() - started;
+    silentOpen = ReadAvailable(silent, ignored);
+    if (!silentOpen) silentClosedAfter = GetTickCount() - started;
+    MSG message;
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, PlayersTimerPeriodMs, QS_ALLINPUT);
+    }
+  }
+  KillTimer(nullptr, timer);
+  EXPECT_NE(sendersClosedAfter, 0u) << "a client sending after its answer was never closed";
+  EXPECT_LT(playersTimer.longestGap, 2000u) << "the player's timer waited that long";
+  EXPECT_NE(silentClosedAfter, 0u) << "the silent client was not closed";
+  EXPECT_LT(silentClosedAfter, RequestTimeLimitMs + 2000u);
+}
+
+// An events stream quiet for the keep-alive's period ([Overlay] KeepAliveSeconds, here
+// 1 s where 15 s is the default) gets a comment line, and goes on after it.
+TEST_F(OverlayServerTest, AQuietEventsStreamGetsAKeepAliveComment) {
+  Configure(std::string("Serve=1\r\nPort=") + TestPortText + "\r\nKeepAliveSeconds=1\r\n", false);
+  AttachPlugin();
+  const SOCKET events = OpenEvents();
+  std::string stream;
+  ASSERT_TRUE(PumpUntil([&] { return ReadAvailable(events, stream) && !TrackEvents(stream).empty(); }, AnswerWaitMs));
+  const DWORD firstEvent = GetTickCount();
+  const std::string keepAlive = ": still here\n\n";
+  ASSERT_TRUE(PumpUntil([&] { return ReadAvailable(events, stream) && stream.find(keepAlive) != std::string::npos; },
+                        AnswerWaitMs));
+  EXPECT_GE(GetTickCount() - firstEvent, 500u) << "the comment came at once";
+  PlayTrack("After", "The", "Comment");
+  ASSERT_TRUE(PumpUntil([&] { return ReadAvailable(events, stream) && TrackEvents(stream).size() == 2; }, AnswerWaitMs));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return ReadAvailable(events, stream) && stream.rfind(keepAlive) > stream.rfind("event: track"); },
+      AnswerWaitMs));
 }
