@@ -36,6 +36,9 @@ constexpr uint16_t HeldPort = 45234;
 constexpr uint16_t OtherPort = 45235;
 constexpr uint16_t TypedPort = 45236;
 constexpr uint16_t InvalidCasePort = 45237;
+constexpr uint16_t EditedFromPort = 45238;
+constexpr uint16_t EditedToPort = 45240;
+constexpr uint16_t UnreadablePort = 45242;
 constexpr DWORD AnswerWaitMs = 5000;
 
 const char Refused[] = "<refused>";
@@ -126,15 +129,23 @@ class OverlayDialogTest : public PluginTest {
   // runs `script` in the overlay dialog, which must close it; then Options is cancelled.
   void WithOverlay(std::function<void(HWND)> script) {
     HWND overlay = nullptr;
-    bool optionsClosed = false;
     testhost::WhenDialogOpens(OverlayCaption, [&](HWND dialog) {
       overlay = dialog;
       script(dialog);
     });
-    testhost::WhenDialogOpens(OptionsCaption, [&](HWND options) {
+    WithOptions([&](HWND options) {
       testhost::PressAltAnd(options, L'b');
       EXPECT_FALSE(IsWindow(overlay)) << "the overlay dialog was left open";
       testhost::Click(options, IDC_CANCEL);
+    }, {OptionsCaption, OverlayCaption});
+  }
+
+  // Opens Options as a user does and runs `script` in it, which must close it; the
+  // dialogs that opened are `opened`.
+  void WithOptions(std::function<void(HWND)> script, const std::vector<std::string>& opened = {OptionsCaption}) {
+    bool optionsClosed = false;
+    testhost::WhenDialogOpens(OptionsCaption, [&](HWND options) {
+      script(options);
       optionsClosed = true;
     });
     testhost::WatchForPopupMenu(
@@ -146,7 +157,7 @@ class OverlayDialogTest : public PluginTest {
     testhost::StopWatchingPopupMenu();
     // The menu's choice arrives as a posted command, and Options runs in its handling.
     PumpUntil([&] { return optionsClosed; }, AttachWaitMs);
-    ASSERT_EQ(testhost::StopWatchingDialogs(), (std::vector<std::string>{OptionsCaption, OverlayCaption}));
+    ASSERT_EQ(testhost::StopWatchingDialogs(), opened);
   }
 
   std::string before;
@@ -340,4 +351,43 @@ TEST_F(OverlayDialogTest, TabGoesThroughEveryControlInOrder) {
     }
     testhost::Click(dialog, IDCANCEL);
   });
+}
+
+// The settings file changed by hand while the player runs: Options' Save loads it
+// again, and the server follows at once; the overlay dialog then says what the server
+// does, on the port it serves.
+TEST_F(OverlayDialogTest, OptionsSaveMovesTheServerToThePortEditedInTheFile) {
+  AttachWith("[Overlay]\r\nServe=1\r\nPort=45238\r\n");
+  ASSERT_TRUE(ServesThePage(EditedFromPort));
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[Overlay]\r\nServe=1\r\nPort=45240\r\n"));
+  WithOptions([](HWND options) { testhost::Click(options, IDC_SAVE); });
+  EXPECT_TRUE(ServesThePage(EditedToPort));
+  EXPECT_EQ(FetchPage(EditedFromPort), Refused);
+  WithOverlay([&](HWND dialog) {
+    EXPECT_TRUE(testhost::IsChecked(dialog, Serve));
+    EXPECT_EQ(testhost::ControlText(dialog, Port), "45240");
+    EXPECT_EQ(testhost::ControlText(dialog, Status), "Serving at http://127.0.0.1:45240/");
+    testhost::Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(ServesThePage(EditedToPort));
+}
+
+// The settings file held by another program that shares nothing while Options is
+// saved: the load after it reads nothing, and the server serving as the file says goes
+// on serving, before and after the overlay dialog's OK.
+TEST_F(OverlayDialogTest, AFailedReadOfTheSettingsLeavesAServingServerAlone) {
+  AttachWith("[Overlay]\r\nServe=1\r\nPort=45242\r\n");
+  ASSERT_TRUE(ServesThePage(UnreadablePort));
+  HANDLE held = CreateFileA(SettingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WithOptions([](HWND options) { testhost::Click(options, IDC_SAVE); });
+  CloseHandle(held);
+  EXPECT_TRUE(ServesThePage(UnreadablePort));
+  WithOverlay([&](HWND dialog) {
+    EXPECT_TRUE(testhost::IsChecked(dialog, Serve));
+    EXPECT_EQ(testhost::ControlText(dialog, Status), "Serving at http://127.0.0.1:45242/");
+    testhost::Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(ServesThePage(UnreadablePort));
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
 }
