@@ -553,8 +553,8 @@ TEST_F(OverlayServerTest, AfterAFloodOfConnectionsEachAddressAnswersWithinASecon
 
 // Clients that keep sending after their answer (a 404), in chunks as fast as the system
 // takes them, while the player's thread takes one message at a time as its loop does:
-// they are closed, the player's own timer keeps firing, and a silent client is still
-// closed by the 5-second limit.
+// they are closed for what they send, well before the 5-second limit would close them,
+// the player's own timer keeps firing, and a silent client is still closed by that limit.
 TEST_F(OverlayServerTest, ClientsThatKeepSendingAreClosedAndStarveNoTimer) {
   ServeAndAttach(false);
   constexpr int Senders = 4;
@@ -562,6 +562,9 @@ TEST_F(OverlayServerTest, ClientsThatKeepSendingAreClosedAndStarveNoTimer) {
   for (int index = 0; index < Senders; ++index) {
     senders.push_back(Connect());
     ASSERT_TRUE(SendAll(senders.back(), Get("/nowhere")));
+    std::string answer;
+    ASSERT_TRUE(PumpUntil([&] { return !ReadAvailable(senders.back(), answer); }, AnswerWaitMs));
+    ASSERT_EQ(answer.substr(0, 13), "HTTP/1.1 404 ");
   }
   const SOCKET silent = Connect();
   const std::string chunk(64 * 1024, 'x');
@@ -579,9 +582,10 @@ TEST_F(OverlayServerTest, ClientsThatKeepSendingAreClosedAndStarveNoTimer) {
     bool anyOpen = false;
     for (int index = 0; index < Senders; ++index) {
       if (!open[index]) continue;
-      open[index] = ReadAvailable(senders[index], ignored) &&
-                    (send(senders[index], chunk.data(), static_cast<int>(chunk.size()), 0) != SOCKET_ERROR ||
-                     WSAGetLastError() == WSAEWOULDBLOCK);
+      // The answer's end closes only the server's sending half: a send refused tells
+      // that the server closed the connection.
+      open[index] = send(senders[index], chunk.data(), static_cast<int>(chunk.size()), 0) != SOCKET_ERROR ||
+                    WSAGetLastError() == WSAEWOULDBLOCK;
       anyOpen = anyOpen || open[index];
     }
     if (!anyOpen && sendersClosedAfter == 0) sendersClosedAfter = GetTickCount() - started;
@@ -597,6 +601,7 @@ TEST_F(OverlayServerTest, ClientsThatKeepSendingAreClosedAndStarveNoTimer) {
   }
   KillTimer(nullptr, timer);
   EXPECT_NE(sendersClosedAfter, 0u) << "a client sending after its answer was never closed";
+  EXPECT_LT(sendersClosedAfter, RequestTimeLimitMs / 2) << "the clients sending after their answer were closed by the clock alone";
   EXPECT_LT(playersTimer.longestGap, 2000u) << "the player's timer waited that long";
   EXPECT_NE(silentClosedAfter, 0u) << "the silent client was not closed";
   EXPECT_LT(silentClosedAfter, RequestTimeLimitMs + 2000u);
