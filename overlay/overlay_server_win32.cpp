@@ -83,6 +83,11 @@ namespace {
 LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 static_assert(std::is_same<decltype(&ServerWindowProc), WNDPROC>::value, "window procedure");
 
+// The server whose window the class's procedure serves: there is one such window at a
+// time, made at its start and destroyed at its stop. The record is its owner's; this
+// only tells the window's messages where it is, without asking the system each time.
+OverlayServer* WindowsServer = nullptr;
+
 HWND WindowOf(const OverlayServer& server) { return static_cast<HWND>(server.window); }
 
 // Milliseconds since 1970 at the first play, stop or start of this load: a widget
@@ -439,15 +444,14 @@ void OnServerTick(OverlayServer& server) {
   }
 }
 
-OverlayServer* ServerOf(HWND window) {
-  return reinterpret_cast<OverlayServer*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
 
 bool IsClientMessage(UINT message) { return message >= ClientMessageFirst && message < ClientMessageEnd; }
 
 LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  OverlayServer* server = ServerOf(window);
-  if (server == nullptr || server->block == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  OverlayServer* server = WindowsServer;
+  if (server == nullptr || server->block == nullptr || WindowOf(*server) != window) {
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
   switch (message) {
     case ListenerMessage: {
       KeepDeadlines(*server);
@@ -535,10 +539,9 @@ bool CreateServerWindow(OverlayServer& server) {
   HWND window = CreateWindowExA(0, ServerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
   server.window = window;
   if (window == nullptr) return false;
-  // The window's procedure finds its server here; until then it passes every message on.
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&server));
+  WindowsServer = &server;
   server.lastTick = GetTickCount();
-  return ServerOf(window) == &server && SetTimer(window, ServerTimerId, ServerTimerPeriodMs, nullptr) != 0;
+  return SetTimer(window, ServerTimerId, ServerTimerPeriodMs, nullptr) != 0;
 }
 
 bool StartWinsock(OverlayServer& server) {
@@ -602,11 +605,9 @@ void StopOverlayServer(OverlayServer& server, WinsockRelease release) {
   // The window goes with its timer and the messages still queued for it. One the
   // system would not destroy keeps the module loaded, as its procedure is here; it
   // finds no server from then on.
-  if (server.window != nullptr) {
-    SetWindowLongPtrA(WindowOf(server), GWLP_USERDATA, 0);
-    if (DestroyWindow(WindowOf(server)) == FALSE) KeepThisModuleLoaded();
-  }
+  if (server.window != nullptr && DestroyWindow(WindowOf(server)) == FALSE) KeepThisModuleLoaded();
   server.window = nullptr;
+  if (WindowsServer == &server) WindowsServer = nullptr;
   if (server.classRegistered) UnregisterClassA(ServerWindowClass, ThisModule());
   server.classRegistered = false;
   if (server.winsockStarted && release == WinsockRelease::Cleanup) WSACleanup();
