@@ -40,6 +40,11 @@ enum class WinsockRelease : uint8_t { Cleanup, LeaveStarted };
 void StopOverlayServer(WinsockRelease release = WinsockRelease::Cleanup);
 OverlayServerStatus OverlayServerState();
 
+// The overlay's key, kept whether or not the server runs: another origin reads the
+// state only with it ("" lets none). A key other than the last one ends the events
+// streams opened with that one, so that the pages and widgets holding it stop reading.
+void SetOverlayKey(const char* key);
+
 // The state served, kept whether or not the server runs: a play (the texts as the
 // player sent them and as the now-playing file has them, in the ANSI code page), or a
 // stop. Each is sent at once to every events client.

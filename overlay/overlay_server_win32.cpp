@@ -12,6 +12,7 @@
 #include "overlay/overlay_page.h"
 #include "platform/ansi_code_page.h"
 #include "platform/bounded_text.h"
+#include "platform/random_key.h"
 #include "platform/this_module.h"
 
 namespace {
@@ -77,6 +78,7 @@ struct StateRecord {
 
 ServerRecord Server;
 StateRecord State;
+char OverlayKey[RandomKeyTextSize];
 
 LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 static_assert(std::is_same<decltype(&ServerWindowProc), WNDPROC>::value, "window procedure");
@@ -168,9 +170,9 @@ void QueueOrDrop(OverlayClient& client, const char* bytes, size_t length) {
 void QueueServed(OverlayClient& client, const RequestDecision& decision) {
   ServerBlock& block = *Server.block;
   OverlayBytes body = {nullptr, 0};
-  if (decision.route == OverlayRoute::Page) body = BuildOverlayPage(block.page, 0, decision.fields);
+  if (decision.route == OverlayRoute::Page) body = BuildOverlayPage(block.page, 0, "", decision.fields);
   if (decision.route == OverlayRoute::NowJson) body = Server.now.json;
-  const OverlayBytes head = BuildServedHead(block.response, decision.route, decision.head, body.length);
+  const OverlayBytes head = BuildServedHead(block.response, decision.route, decision.head, body.length, decision.shared);
   QueueOrDrop(client, head.bytes, head.length);
   if (decision.head || client.stage == ClientStage::Free) return;
   if (decision.route == OverlayRoute::Events) {
@@ -191,7 +193,7 @@ void Answer(OverlayClient& client, const RequestDecision& decision) {
       QueueServed(client, decision);
       break;
     case RequestOutcome::Preflight: {
-      const OverlayBytes answer = BuildPreflightResponse(block.response, decision.privateNetwork);
+      const OverlayBytes answer = BuildPreflightResponse(block.response, decision.shared, decision.privateNetwork);
       QueueOrDrop(client, answer.bytes, answer.length);
       break;
     }
@@ -281,7 +283,7 @@ void OnListenerEvent(SOCKET listener) {
     client->since = GetTickCount();
     client->pendingStart = 0;
     client->pendingLength = 0;
-    StartRequest(client->parser, Server.port);
+    StartRequest(client->parser, Server.port, OverlayKey);
   }
 }
 
@@ -453,6 +455,18 @@ void StopOverlayServer(WinsockRelease release) {
 }
 
 OverlayServerStatus OverlayServerState() { return Server.status; }
+
+void SetOverlayKey(const char* key) {
+  char next[RandomKeyTextSize] = "";
+  if (key != nullptr && IsRandomKeyText(key)) memcpy(next, key, sizeof next);
+  if (memcmp(next, OverlayKey, sizeof next) == 0) return;
+  memcpy(OverlayKey, next, sizeof next);
+  if (Server.block == nullptr) return;
+  // A client's parser keeps its decision for as long as it is connected.
+  for (OverlayClient& client : Server.block->clients) {
+    if (client.stage == ClientStage::Events && client.parser.decision.shared) CloseClient(client, true);
+  }
+}
 
 namespace {
 

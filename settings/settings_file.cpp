@@ -7,6 +7,7 @@
 
 #include "platform/bounded_text.h"
 #include "platform/new_file.h"
+#include "platform/random_key.h"
 #include "settings/setting_number.h"
 
 namespace {
@@ -267,6 +268,14 @@ bool ReadFlag(const char* section, const char* key, const char* fallback) {
   return ParseSettingFlag(value);
 }
 
+void ReadOverlayKey(char (&key)[RandomKeyTextSize]) {
+  char value[ValueReadSize];
+  ReadSetting(SettingsSection::Overlay, SettingsKey::Key, "", value, sizeof value);
+  static_assert(sizeof value > RandomKeyDigits, "a value longer than a key reads as too long");
+  key[0] = '\0';
+  if (IsRandomKeyText(value)) memcpy(key, value, RandomKeyTextSize);
+}
+
 void LoadOutput(const char* section, bool mayAppend, OutputSettingsRecord& output) {
   output.WriteEnabled = ReadFlag(section, SettingsKey::WriteToFile, WriteToFileDefault);
   ReadSetting(section, SettingsKey::FilePath, FilePathDefault, output.OutputPath, sizeof output.OutputPath);
@@ -344,19 +353,40 @@ void LoadOverlaySettings() {
   char port[ValueReadSize];
   ReadSetting(SettingsSection::Overlay, SettingsKey::Port, OverlayPortDefault, port, sizeof port);
   Loaded.overlay.Port = ParseOverlayPort(port);
+  ReadOverlayKey(Loaded.overlay.Key);
 }
 
 // A key the user left as shown is not written: what the file holds may be newer than
 // what was read (a read that failed gave the default).
 void StoreOverlaySettings(const OverlaySettings& overlay) {
   const OverlaySettings shown = Loaded.overlay;
-  Loaded.overlay = overlay;
+  Loaded.overlay.Serve = overlay.Serve;
+  Loaded.overlay.Port = overlay.Port;
   if (overlay.Serve != shown.Serve) WriteFlag(SettingsSection::Overlay, SettingsKey::Serve, overlay.Serve);
   if (overlay.Port != shown.Port) {
     char port[SettingNumberTextSize];
     FormatSettingNumber(overlay.Port, port);
     WriteSetting(SettingsSection::Overlay, SettingsKey::Port, port);
   }
+}
+
+// A read that failed gives no key, like a file without one: the file is read again
+// before a key is made, since one made then would be written over the key that the
+// user's saved pages and widgets hold.
+const char* EnsureOverlayKey() {
+  if (Loaded.overlay.Key[0] == '\0') ReadOverlayKey(Loaded.overlay.Key);
+  if (Loaded.overlay.Key[0] == '\0' && MakeRandomKey(Loaded.overlay.Key)) {
+    WriteSetting(SettingsSection::Overlay, SettingsKey::Key, Loaded.overlay.Key);
+  }
+  return Loaded.overlay.Key;
+}
+
+const char* RenewOverlayKey() {
+  char key[RandomKeyTextSize];
+  if (!MakeRandomKey(key)) return nullptr;
+  memcpy(Loaded.overlay.Key, key, sizeof key);
+  WriteSetting(SettingsSection::Overlay, SettingsKey::Key, Loaded.overlay.Key);
+  return Loaded.overlay.Key;
 }
 
 void WriteSetting(const char* section, const char* key, const char* value) {

@@ -118,6 +118,7 @@ void AttachToHost() {
   // A port in use leaves the server off and the plug-in running; the state says why.
   // An attach again without a detach between finds a server of the last one running.
   if (settings.overlay.Serve) {
+    SetOverlayKey(EnsureOverlayKey());
     StartOverlayServer(settings.overlay.Port);
   } else {
     StopOverlayServer();
