@@ -112,7 +112,9 @@ void ShowWidgetAddress(HWND dialog, bool valid, uint16_t port) {
   wchar_t address[WidgetAddressTextSize] = L"";
   static_assert(sizeof WidgetAddressFormat / sizeof(wchar_t) + RandomKeyDigits <= WidgetAddressTextSize,
                 "the address with the highest port and a key fits");
-  if (valid && Session.key[0] != '\0') wsprintfW(address, WidgetAddressFormat, static_cast<unsigned>(port), Session.key);
+  if (valid && Session.key[0] != '\0') {
+    wsprintfW(address, WidgetAddressFormat, static_cast<unsigned>(port), Session.key);
+  }
   SetDlgItemTextW(dialog, IDC_OVERLAY_WIDGET_ADDRESS, address);
 }
 

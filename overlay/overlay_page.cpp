@@ -118,9 +118,12 @@ constexpr size_t MarkerOffset(const char* text, size_t length) {
 
 constexpr size_t TemplateLength = sizeof Template - 1;
 constexpr size_t SettingsOffset = MarkerOffset(Template, TemplateLength);
-constexpr char LongestSettings[] =
-    R"({"server":"http://127.0.0.1:65535","key":"0123456789abcdef0123456789abcdef","fields":["artist","title","album"]})";
-static_assert(sizeof "0123456789abcdef0123456789abcdef" - 1 == RandomKeyDigits, "the longest settings hold a whole key");
+constexpr char LongestSettings[] = R"({"server":"http://127.0.0.1:65535","key":"0123456789abcdef0123456789abcdef",)"
+                                   R"("fields":["artist","title","album"]})";
+constexpr char LongestSettingsWithoutKey[] = R"({"server":"http://127.0.0.1:65535","key":"",)"
+                                             R"("fields":["artist","title","album"]})";
+static_assert(sizeof LongestSettings == sizeof LongestSettingsWithoutKey + RandomKeyDigits,
+              "the longest settings hold a whole key");
 
 static_assert(MarkerCount(Template, TemplateLength) == 1, "the page has one place for its settings");
 static_assert(TemplateLength - MarkerLength + sizeof LongestSettings - 1 <= OverlayPageLimit,

@@ -172,7 +172,8 @@ void QueueServed(OverlayClient& client, const RequestDecision& decision) {
   OverlayBytes body = {nullptr, 0};
   if (decision.route == OverlayRoute::Page) body = BuildOverlayPage(block.page, 0, "", decision.fields);
   if (decision.route == OverlayRoute::NowJson) body = Server.now.json;
-  const OverlayBytes head = BuildServedHead(block.response, decision.route, decision.head, body.length, decision.shared);
+  const OverlayBytes head =
+      BuildServedHead(block.response, decision.route, decision.head, body.length, decision.shared);
   QueueOrDrop(client, head.bytes, head.length);
   if (decision.head || client.stage == ClientStage::Free) return;
   if (decision.route == OverlayRoute::Events) {

@@ -234,7 +234,8 @@ function startOtherOrigin() {
   return new Promise((resolve, reject) => {
     const server = http.createServer((request, response) => {
       response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" });
-      response.end("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Another site</title></head><body></body></html>");
+      response.end("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Another site</title></head>" +
+                   "<body></body></html>");
     });
     server.on("error", reject);
     server.listen(0, "127.0.0.1", () => resolve(server));

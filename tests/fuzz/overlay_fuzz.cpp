@@ -2,7 +2,8 @@
 // with code page 1252 as the ANSI code page.
 // Input: two bytes of the port (big-endian), one byte of choices (the size of the
 // pieces the request is fed in, whether the state is playing), then the bytes of a
-// request, read by a server whose key is ServerKey. The same bytes, cut at their zero bytes, are also the six texts of a state.
+// request, read by a server whose key is ServerKey. The same bytes, cut at their zero
+// bytes, are also the six texts of a state.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>

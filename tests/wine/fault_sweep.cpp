@@ -373,8 +373,8 @@ void CheckSettingsAfterStep(const std::string& stepName, const std::string& path
   for (const auto& section : now) {
     for (const auto& key : section.second) {
       if (section.first == "Overlay" && key.first == "Key" &&
-          IsNewOverlayKeyAllowed(key.second, ValueIn(old, section.first, key.first),
-                                 ValueIn(freshBefore, section.first, key.first), ValueIn(fresh, section.first, key.first))) {
+          IsNewOverlayKeyAllowed(key.second, ValueIn(old, "Overlay", "Key"), ValueIn(freshBefore, "Overlay", "Key"),
+                                 ValueIn(fresh, "Overlay", "Key"))) {
         continue;
       }
       if (ValueIn(old, section.first, key.first) != key.second && ValueIn(fresh, section.first, key.first) != key.second) {

@@ -67,7 +67,8 @@ bool SharesTheStateWith(uint16_t port, const std::string& key) {
   PumpUntil([&] { return !testhost::ReadAvailable(socket, response); }, AnswerWaitMs);
   closesocket(socket);
   const std::string head = response.substr(0, response.find("\r\n\r\n"));
-  return head.compare(0, 15, "HTTP/1.1 200 OK") == 0 && head.find("\r\nAccess-Control-Allow-Origin: *") != std::string::npos;
+  return head.compare(0, 15, "HTTP/1.1 200 OK") == 0 &&
+         head.find("\r\nAccess-Control-Allow-Origin: *") != std::string::npos;
 }
 
 bool IsKey(const std::string& text) { return std::regex_match(text, std::regex("[0-9a-f]{32}")); }
