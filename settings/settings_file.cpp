@@ -268,10 +268,12 @@ bool ReadFlag(const char* section, const char* key, const char* fallback) {
   return ParseSettingFlag(value);
 }
 
+// A value that is no key (edited by hand, cut short) reads as none: the next start of
+// the server replaces it rather than serve with a key that could be guessed.
 void ReadOverlayKey(char (&key)[RandomKeyTextSize]) {
   char value[ValueReadSize];
   ReadSetting(SettingsSection::Overlay, SettingsKey::Key, "", value, sizeof value);
-  static_assert(sizeof value > RandomKeyDigits, "a value longer than a key reads as too long");
+  static_assert(sizeof value > RandomKeyTextSize, "a value longer than a key is read long enough to show it");
   key[0] = '\0';
   if (IsRandomKeyText(value)) memcpy(key, value, RandomKeyTextSize);
 }
