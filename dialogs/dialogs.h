@@ -22,10 +22,12 @@ struct OpacityPreview {
 
 // How the overlay dialog reaches the overlay's server, which the dialog's owner keeps:
 // `apply` brings it in line with the overlay's settings, and with `report` says what
-// it then does.
+// it then does; `useKey` hands it a key the dialog made (a new one, or the first, for a
+// saved page) without touching anything else.
 struct OverlayServerControl {
   OverlayServerReport (*apply)(void* context, const OverlaySettings& settings);
   OverlayServerReport (*report)(void* context);
+  void (*useKey)(void* context, const char* key);
   void* context;
 };
 
@@ -46,11 +48,13 @@ bool OpenOutputsDialog(HWND owner, const PluginSettings& settings);
 
 // The browser overlay: whether it is served, its port, and its address to copy, open
 // in a browser or save a page for, with what the server is doing, as `server` reports
-// it. OK stores both keys (into the settings as loaded too) and starts, moves or stops
-// the server at once through `server`, but stays open while a server it asked for does
-// not serve (a port in use, a refused network), saying so; Cancel stores nothing and
-// leaves the server as it was. True after OK. `overlay`: the settings as loaded, which
-// the dialog starts from.
+// it; the address other pages read with the overlay's key, and New key. OK stores Serve
+// and Port (into the settings as loaded too) and starts, moves or stops the server at
+// once through `server`, but stays open while a server it asked for does not serve (a
+// port in use, a refused network), saying so; Cancel stores nothing more and leaves the
+// server as it was. A new key, or the first one that a saved page needs, is stored and
+// handed to the server at once, whichever button ends the dialog. True after OK.
+// `overlay`: the settings as loaded, which the dialog starts from.
 bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay, const OverlayServerControl& server);
 
 // The path the user chose in a save-file dialog owned by `owner`; empty when

@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "overlay/now_state.h"
+#include "platform/random_key.h"
 #include "settings/settings_model.h"
 
 enum class OverlayServerStatus : uint8_t {
@@ -69,17 +70,27 @@ struct OverlayServer {
   char texts[OverlayTextCount][OverlayTextBufferSize] = {};  // cleaned title, artist, album, then raw
   UtcTime started = {};
   uint64_t sequence = 0;  // 0 until first needed
+  // What another origin reads the state with; empty: no other origin reads. Kept while
+  // the server is off as well.
+  char key[RandomKeyTextSize] = {};
 };
 
 // Brings the server in line with the overlay's settings: stopped when they do not ask
 // for it, started or moved to their port when it does not serve there, and left with
-// its clients when it does. Says what it then does.
+// its clients when it does; their key is used as UseOverlayKey says. Says what it then
+// does.
 OverlayServerReport ApplyOverlaySettings(OverlayServer& server, const OverlaySettings& settings);
 OverlayServerReport ReportOverlayServer(const OverlayServer& server);
 
 // Closes every socket, destroys the window and gives its class and memory back:
 // nothing is left that could call into the module once it is unloaded.
 void StopOverlayServer(OverlayServer& server, WinsockRelease release = WinsockRelease::Cleanup);
+
+// The key another origin reads the state with from now on ("" or anything but a key
+// lets none), kept whether or not the server runs; ApplyOverlaySettings takes the
+// settings' own. A key other than the last one ends the events streams opened with that
+// one, so that the pages and widgets holding it stop reading.
+void UseOverlayKey(OverlayServer& server, const char* key);
 
 // The state served: a play (the texts as the player sent them and as the now-playing
 // file has them, in the ANSI code page), or a stop. Each is sent at once to every

@@ -12,6 +12,7 @@
 #include "overlay/overlay_page.h"
 #include "platform/ansi_code_page.h"
 #include "platform/bounded_text.h"
+#include "platform/random_key.h"
 #include "platform/this_module.h"
 
 static_assert(sizeof(SOCKET) == sizeof(uintptr_t) && INVALID_SOCKET == ~uintptr_t{0}, "a listener fits its field");
@@ -192,9 +193,10 @@ void QueueOrDrop(OverlayClient& client, const char* bytes, size_t length) {
 void QueueServed(OverlayServer& server, OverlayClient& client, const RequestDecision& decision) {
   OverlayServerBlock& block = *server.block;
   OverlayBytes body = {nullptr, 0};
-  if (decision.route == OverlayRoute::Page) body = BuildOverlayPage(block.page, 0, decision.fields);
+  if (decision.route == OverlayRoute::Page) body = BuildOverlayPage(block.page, 0, "", decision.fields);
   if (decision.route == OverlayRoute::NowJson) body = server.now.json;
-  const OverlayBytes head = BuildServedHead(block.response, decision.route, decision.head, body.length);
+  const OverlayBytes head =
+      BuildServedHead(block.response, decision.route, decision.head, body.length, decision.shared);
   QueueOrDrop(client, head.bytes, head.length);
   if (decision.head || client.stage == ClientStage::Free) return;
   if (decision.route == OverlayRoute::Events) {
@@ -215,7 +217,7 @@ void Answer(OverlayServer& server, OverlayClient& client, const RequestDecision&
       QueueServed(server, client, decision);
       break;
     case RequestOutcome::Preflight: {
-      const OverlayBytes answer = BuildPreflightResponse(block.response, decision.privateNetwork);
+      const OverlayBytes answer = BuildPreflightResponse(block.response, decision.shared, decision.privateNetwork);
       QueueOrDrop(client, answer.bytes, answer.length);
       break;
     }
@@ -373,7 +375,7 @@ void TakeConnection(OverlayServer& server, SOCKET socket) {
   client->ignored = 0;
   client->pendingStart = 0;
   client->pendingLength = 0;
-  StartRequest(client->parser, server.port);
+  StartRequest(client->parser, server.port, server.key);
   ReadClient(server, *client, 1);
 }
 
@@ -580,6 +582,7 @@ void StartOverlayServer(OverlayServer& server, uint16_t port) {
 
 OverlayServerReport ApplyOverlaySettings(OverlayServer& server, const OverlaySettings& settings) {
   server.keepAliveMs = settings.KeepAliveSeconds * MsPerSecond;
+  UseOverlayKey(server, settings.Key);
   if (!settings.Serve) {
     StopOverlayServer(server);
     server.port = settings.Port;
@@ -616,6 +619,18 @@ void StopOverlayServer(OverlayServer& server, WinsockRelease release) {
   server.block = nullptr;
   server.now = {};
   server.status = OverlayServerStatus::Off;
+}
+
+void UseOverlayKey(OverlayServer& server, const char* key) {
+  char next[RandomKeyTextSize] = "";
+  if (key != nullptr && IsRandomKeyText(key)) memcpy(next, key, sizeof next);
+  if (memcmp(next, server.key, sizeof next) == 0) return;
+  memcpy(server.key, next, sizeof next);
+  if (server.block == nullptr) return;
+  // A client's parser keeps its decision for as long as it is connected.
+  for (OverlayClient& client : server.block->clients) {
+    if (client.stage == ClientStage::Events && client.parser.decision.shared) CloseClient(client, true);
+  }
 }
 
 namespace {

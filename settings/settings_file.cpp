@@ -7,6 +7,7 @@
 
 #include "platform/bounded_text.h"
 #include "platform/new_file.h"
+#include "platform/random_key.h"
 #include "settings/setting_number.h"
 
 namespace {
@@ -278,6 +279,18 @@ bool ReadFlag(const char* section, const char* key, const char* fallback) {
   return ParseSettingFlag(value);
 }
 
+// A value that is no key (edited by hand, cut short) reads as none: the next start of
+// the server replaces it rather than serve with a key that could be guessed. False when
+// the system did not answer the read, which then gives none too.
+bool ReadOverlayKey(char (&key)[RandomKeyTextSize]) {
+  char value[ValueReadSize];
+  const bool answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::Key, "", value, sizeof value);
+  static_assert(sizeof value > RandomKeyTextSize, "a value longer than a key is read long enough to show it");
+  key[0] = '\0';
+  if (IsRandomKeyText(value)) memcpy(key, value, RandomKeyTextSize);
+  return answered;
+}
+
 void LoadOutput(const char* section, bool mayAppend, OutputSettingsRecord& output) {
   output.WriteEnabled = ReadFlag(section, SettingsKey::WriteToFile, WriteToFileDefault);
   ReadSetting(section, SettingsKey::FilePath, FilePathDefault, output.OutputPath, sizeof output.OutputPath);
@@ -352,10 +365,10 @@ int32_t ReadPromptState() {
 
 // Read again at every reload, and each reload brings the server in line with them:
 // a read the system failed (the profile functions then give the default) would stop a
-// server the file asks for, or move it to the default port, so such a load keeps the
-// settings as last loaded.
+// server the file asks for, move it to the default port, or take its key away from the
+// pages that read with it, so such a load keeps the settings as last loaded.
 void LoadOverlaySettings() {
-  OverlaySettings read;
+  OverlaySettings read = {};
   char value[ValueReadSize];
   bool answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::Serve, FlagOffDefault, value, sizeof value);
   read.Serve = ParseSettingFlag(value);
@@ -366,6 +379,7 @@ void LoadOverlaySettings() {
                                  value, sizeof value) &&
              answered;
   read.KeepAliveSeconds = ParseOverlayKeepAlive(value);
+  answered = ReadOverlayKey(read.Key) && answered;
   if (answered || Loaded.overlay.Port == 0) Loaded.overlay = read;
 }
 
@@ -381,6 +395,26 @@ void StoreOverlaySettings(const OverlaySettings& overlay) {
     FormatSettingNumber(overlay.Port, port);
     WriteSetting(SettingsSection::Overlay, SettingsKey::Port, port);
   }
+}
+
+// No key loaded may mean a file changed since, or a first load the system failed (there
+// was no earlier one to keep): the file is read again before a key is made, and none is
+// made unless the system answers, since one made then would be written over the key
+// that the user's saved pages and widgets hold.
+const char* EnsureOverlayKey() {
+  if (Loaded.overlay.Key[0] != '\0') return Loaded.overlay.Key;
+  if (ReadOverlayKey(Loaded.overlay.Key) && Loaded.overlay.Key[0] == '\0' && MakeRandomKey(Loaded.overlay.Key)) {
+    WriteSetting(SettingsSection::Overlay, SettingsKey::Key, Loaded.overlay.Key);
+  }
+  return Loaded.overlay.Key;
+}
+
+const char* RenewOverlayKey() {
+  char key[RandomKeyTextSize];
+  if (!MakeRandomKey(key)) return nullptr;
+  memcpy(Loaded.overlay.Key, key, sizeof key);
+  WriteSetting(SettingsSection::Overlay, SettingsKey::Key, Loaded.overlay.Key);
+  return Loaded.overlay.Key;
 }
 
 void WriteSetting(const char* section, const char* key, const char* value) {

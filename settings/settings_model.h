@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "platform/random_key.h"
+
 // The player's main window is small (mini) or of its normal size; each mode keeps its
 // own options.
 enum class WindowMode { Mini, Normal };
@@ -58,6 +60,9 @@ struct OverlaySettings {
   bool Serve;
   uint16_t Port;  // LowestOverlayPort..HighestOverlayPort
   uint16_t KeepAliveSeconds;  // LowestOverlayKeepAliveSeconds..HighestOverlayKeepAliveSeconds
+  // Another origin reads the state only with it; empty until the first start of the
+  // server (or while the system gives no random bytes). Made by the plug-in alone.
+  char Key[RandomKeyTextSize];
 };
 
 struct PluginSettings {

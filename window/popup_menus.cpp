@@ -114,12 +114,14 @@ OverlayServerReport ApplyToOverlay(void* overlay, const OverlaySettings& setting
 
 OverlayServerReport ReportOfOverlay(void* overlay) { return ReportOverlayServer(*static_cast<OverlayServer*>(overlay)); }
 
+void KeyOfOverlay(void* overlay, const char* key) { UseOverlayKey(*static_cast<OverlayServer*>(overlay), key); }
+
 // The dialog previews the opacity on the window, so once it has been open the mode
 // is applied again, from the saved settings or the unchanged ones.
 void EditOptions(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
                  const PluginSettings& settings) {
   const OpacityPreview preview = {ShowOpacityOnPlayer, &window};
-  const OverlayServerControl server = {ApplyToOverlay, ReportOfOverlay, &overlay};
+  const OverlayServerControl server = {ApplyToOverlay, ReportOfOverlay, KeyOfOverlay, &overlay};
   const OptionsOutcome outcome = OpenOptionsDialog(window.handle, window.mode, settings, preview, server);
   if (outcome == OptionsOutcome::NotShown) return;
   if (outcome == OptionsOutcome::Saved) ReloadSettings(menus, window, overlay, settings);
@@ -146,6 +148,8 @@ void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, OverlayServer
   }
   LoadOutputSettings();
   LoadOverlaySettings();
+  // A server to serve needs its key for other origins; the first start makes it.
+  if (settings.overlay.Serve) EnsureOverlayKey();
   ApplyOverlaySettings(overlay, settings.overlay);
   RefreshOutputFiles(settings);
 }

@@ -118,9 +118,9 @@ class OverlayServerTest : public PluginTest {
         AnswerWaitMs);
   }
 
-  SOCKET OpenEvents() {
+  SOCKET OpenEvents(const std::string& query = "") {
     SOCKET socket = Connect();
-    if (socket != INVALID_SOCKET) SendAll(socket, Get("/events"));
+    if (socket != INVALID_SOCKET) SendAll(socket, Get("/events" + query));
     return socket;
   }
 
@@ -139,12 +139,21 @@ class OverlayServerTest : public PluginTest {
     }
   }
 
+  // The overlay's key as the settings file holds it: "?key=<key>", or why there is none.
+  std::string KeyQuery() {
+    const std::string key = Setting("Overlay", "Key");
+    return std::regex_match(key, std::regex("[0-9a-f]{32}")) ? "?key=" + key : "<no key: " + key + ">";
+  }
+
   std::string folder;
   std::string nowPlayingFile;
   std::vector<SOCKET> clients;
 };
 
 const char Common[] = "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+const char AnyOrigin[] = "Access-Control-Allow-Origin: *\r\n";
+
+std::string HeadOf(const std::string& response) { return response.substr(0, response.find("\r\n\r\n") + 4); }
 
 TEST_F(OverlayServerTest, RoutesServeThePageAndTheStateWithTheirHeaders) {
   const uint64_t beforeLoad = NowMs();
@@ -158,10 +167,12 @@ TEST_F(OverlayServerTest, RoutesServeThePageAndTheStateWithTheirHeaders) {
   const uint64_t firstSequence = SequenceOf(stoppedJson);
   EXPECT_GE(firstSequence, beforeLoad);
   EXPECT_LE(firstSequence, NowMs());
-  EXPECT_EQ(stopped.substr(0, stopped.find("\r\n\r\n") + 4),
-            std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: ") +
-                std::to_string(stoppedJson.size()) + "\r\n" + Common +
-                "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n");
+  const std::string jsonHead = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n") +
+                               "Content-Length: " + std::to_string(stoppedJson.size()) + "\r\n" + Common;
+  EXPECT_EQ(HeadOf(stopped), jsonHead + "Connection: close\r\n\r\n") << "no other origin reads without the key";
+  const std::string withKey = Exchange(Get("/now.json" + KeyQuery()));
+  EXPECT_EQ(HeadOf(withKey), jsonHead + AnyOrigin + "Connection: close\r\n\r\n");
+  EXPECT_EQ(BodyOf(withKey), stoppedJson);
 
   // Code page 1252: é is E9, è is E8. The file's texts are cleaned; the raw ones are
   // as sent, with the quotes escaped.
@@ -186,9 +197,9 @@ TEST_F(OverlayServerTest, RoutesServeThePageAndTheStateWithTheirHeaders) {
   EXPECT_EQ(page.find("Access-Control-Allow-Origin"), std::string::npos);
   EXPECT_NE(BodyOf(page).find("id=\"title\""), std::string::npos);
 
-  EXPECT_EQ(Exchange(Get("/events", "HEAD")),
+  EXPECT_EQ(Exchange(Get("/events" + KeyQuery(), "HEAD")),
             std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n") + Common +
-                "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n");
+                AnyOrigin + "Connection: close\r\n\r\n");
 
   // localhost answers on ::1 as well, wherever the system has IPv6's loopback.
   if (HasIpv6Loopback()) {
@@ -230,12 +241,14 @@ TEST_F(OverlayServerTest, RefusalsAreAnsweredAndClosed) {
 TEST_F(OverlayServerTest, EventsGiveTheStateOnConnectingThenEachPlayAndStopInOrder) {
   ServeAndAttach();
   PlayTrack("First", "Artist", "Album");
-  const std::vector<SOCKET> sockets = {OpenEvents(), OpenEvents()};
+  // Its own page's stream, and another origin's with the key.
+  const std::vector<SOCKET> sockets = {OpenEvents(), OpenEvents(KeyQuery())};
   std::vector<std::string> streams(sockets.size());
   ASSERT_TRUE(ReadEvents(sockets, streams, 1));
-  for (const std::string& stream : streams) {
+  for (size_t index = 0; index < streams.size(); ++index) {
+    const std::string& stream = streams[index];
     EXPECT_EQ(stream.find(std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n") +
-                          Common + "Access-Control-Allow-Origin: *\r\n\r\nretry: 2000\nevent: track\ndata: {"),
+                          Common + (index == 1 ? AnyOrigin : "") + "\r\nretry: 2000\nevent: track\ndata: {"),
               0u)
         << stream;
     EXPECT_NE(stream.find("\"title\":\"First\""), std::string::npos);
@@ -255,6 +268,52 @@ TEST_F(OverlayServerTest, EventsGiveTheStateOnConnectingThenEachPlayAndStopInOrd
       EXPECT_EQ(SequenceOf(events[index]), SequenceOf(events[0]) + index);
     }
   }
+}
+
+// The key is made at the server's first start, and the same key serves at every start
+// after; the preflight allows another origin with it alone.
+TEST_F(OverlayServerTest, TheKeyIsMadeAtTheFirstStartAndKeptAcrossStarts) {
+  const std::string seed = std::string("Serve=1\r\nPort=") + TestPortText + "\r\n";
+  Configure(seed);
+  const std::string settings = ReadFileBytes(SettingsFile());
+  AttachPlugin();
+  const std::string key = KeyQuery();
+  ASSERT_EQ(key.substr(0, 5), "?key=") << key;
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), settings + "Key=" + key.substr(5) + "\r\n");
+  const std::string made = ReadFileBytes(SettingsFile());
+
+  auto Preflight = [&](const std::string& query) {
+    return Exchange("OPTIONS /events" + query + " HTTP/1.1\r\nHost: 127.0.0.1:" + TestPortText +
+                    "\r\nOrigin: null\r\nAccess-Control-Request-Method: GET\r\n"
+                    "Access-Control-Request-Private-Network: true\r\n\r\n");
+  };
+  const std::string allowsNothing = std::string("HTTP/1.1 204 No Content\r\n") + Common + "Connection: close\r\n\r\n";
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+    EXPECT_NE(HeadOf(Exchange(Get("/now.json" + key))).find(AnyOrigin), std::string::npos);
+    EXPECT_EQ(Preflight(key), std::string("HTTP/1.1 204 No Content\r\n") + Common + AnyOrigin +
+                                  "Access-Control-Allow-Methods: GET, HEAD\r\nAccess-Control-Allow-Headers: *\r\n"
+                                  "Access-Control-Allow-Private-Network: true\r\nAccess-Control-Max-Age: 600\r\n"
+                                  "Connection: close\r\n\r\n");
+    EXPECT_EQ(Preflight(""), allowsNothing);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), made) << "the key is written once";
+    if (start == 0) {
+      StopAndUnload();
+      ASSERT_TRUE(host.Load()) << host.LastError();
+      AttachPlugin();
+    }
+  }
+
+  // Another installation's settings: a key of its own, and the first one no longer reads.
+  StopAndUnload();
+  Configure(seed);
+  ASSERT_TRUE(host.Load()) << host.LastError();
+  AttachPlugin();
+  const std::string another = KeyQuery();
+  EXPECT_EQ(another.size(), key.size()) << another;
+  EXPECT_NE(another, key);
+  EXPECT_EQ(Preflight(key), allowsNothing);
+  EXPECT_EQ(HeadOf(Exchange(Get("/now.json" + key))).find(AnyOrigin), std::string::npos);
 }
 
 TEST_F(OverlayServerTest, ThirtyThirdConnectionIsTurnedAwayAndSilentOnesAreClosed) {
@@ -404,6 +463,7 @@ TEST_F(OverlayServerTest, OffByDefaultNoSocketIsOpened) {
   EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
   EXPECT_EQ(testhost::PortBindFailure(TestPort), "");
   EXPECT_EQ(ReadFileBytes(nowPlayingFile), "Quiet\r\nArtist\r\nAlbum");
+  EXPECT_EQ(Setting("Overlay", "Key"), "<none>") << "the key waits for the server's first start";
 }
 
 }  // namespace
