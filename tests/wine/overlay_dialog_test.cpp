@@ -44,6 +44,7 @@ constexpr uint16_t EditedFromPort = 45238;
 constexpr uint16_t EditedToPort = 45240;
 constexpr uint16_t UnreadablePort = 45242;
 constexpr uint16_t NewKeyPort = 45244;
+constexpr uint16_t EditedKeyPort = 45246;
 constexpr DWORD AnswerWaitMs = 5000;
 
 const char Refused[] = "<refused>";
@@ -434,6 +435,31 @@ TEST_F(OverlayDialogTest, AFailedReadOfTheSettingsLeavesAServingServerAlone) {
   EXPECT_TRUE(ServesThePage(UnreadablePort));
   EXPECT_TRUE(SharesTheStateWith(UnreadablePort, key)) << "the key read at the start is kept, not made anew";
   EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
+}
+
+// A key written into the file by hand while the player runs: Options' Save loads it,
+// and the server reads with it from then on; what read with the old one stops.
+TEST_F(OverlayDialogTest, OptionsSaveTakesTheKeyEditedInTheFile) {
+  const std::string oldKey = "6b2e9d04c7a15f38e0d94b7c2a61f5e8";
+  const std::string editedKey = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+  AttachWith("[Overlay]\r\nServe=1\r\nPort=45246\r\nKey=" + oldKey + "\r\n");
+  const SOCKET keyed = testhost::ConnectToOverlay(AF_INET, EditedKeyPort);
+  ASSERT_NE(keyed, INVALID_SOCKET);
+  testhost::SendAll(keyed, testhost::OverlayRequest("/events?key=" + oldKey, EditedKeyPort));
+  std::string keyedStream;
+  ASSERT_TRUE(PumpUntil(
+      [&] { return testhost::ReadAvailable(keyed, keyedStream) && !testhost::TrackEvents(keyedStream).empty(); },
+      AnswerWaitMs));
+
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[Overlay]\r\nServe=1\r\nPort=45246\r\nKey=" +
+                                                 editedKey + "\r\n"));
+  WithOptions([](HWND options) { testhost::Click(options, IDC_SAVE); });
+  EXPECT_TRUE(PumpUntil([&] { return !testhost::ReadAvailable(keyed, keyedStream); }, AnswerWaitMs))
+      << "the stream opened with the old key is still open";
+  EXPECT_FALSE(SharesTheStateWith(EditedKeyPort, oldKey));
+  EXPECT_TRUE(SharesTheStateWith(EditedKeyPort, editedKey));
+  EXPECT_EQ(Setting("Overlay", "Key"), editedKey);
+  closesocket(keyed);
 }
 
 // A new key, at once: the settings file holds it, the address for widgets shows it,
