@@ -26,6 +26,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   platform/ansi_code_page_win32.cpp
   platform/host_window_ops_win32.cpp
   platform/new_file.cpp
+  platform/random_key_win32.cpp
   platform/windows_build.cpp
   platform/window_subclass.cpp
   settings/mode_options.cpp
@@ -44,7 +45,7 @@ add_library(iTunes_Pemblark SHARED
 )
 pemblark_strict(iTunes_Pemblark)
 target_link_libraries(iTunes_Pemblark PRIVATE pemblark_core
-  user32 gdi32 shell32 comdlg32 comctl32 shlwapi ws2_32 kernel32 ntdll)
+  user32 gdi32 shell32 comdlg32 comctl32 shlwapi ws2_32 bcrypt kernel32 ntdll)
 target_compile_definitions(iTunes_Pemblark PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_compile_options(iTunes_Pemblark PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)

@@ -128,12 +128,13 @@ add_executable(pemblark_settings_tests
   tests/wine/long_program_path_test.cpp
   platform/ansi_code_page.cpp
   platform/new_file.cpp
+  platform/random_key_win32.cpp
   settings/settings_file.cpp
   settings/settings_model.cpp
   settings/setting_number.cpp
 )
 pemblark_strict(pemblark_settings_tests)
-target_link_libraries(pemblark_settings_tests PRIVATE pemblark_testhost shlwapi GTest::gtest_main)
+target_link_libraries(pemblark_settings_tests PRIVATE pemblark_testhost shlwapi bcrypt GTest::gtest_main)
 set_target_properties(pemblark_settings_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PEMBLARK_BIN})
 
 # The setup tests' stand-ins for the player's program: one for each kind of Windows

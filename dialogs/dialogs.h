@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "overlay/overlay_server.h"
 #include "settings/settings_model.h"
 
 // Centres a dialog over its owner, a caption's height higher.
@@ -19,13 +20,25 @@ struct OpacityPreview {
   void* context;
 };
 
+// How the overlay dialog reaches the overlay's server, which the dialog's owner keeps:
+// `apply` brings it in line with the overlay's settings, and with `report` says what
+// it then does; `useKey` hands it a key the dialog made (a new one, or the first, for a
+// saved page) without touching anything else.
+struct OverlayServerControl {
+  OverlayServerReport (*apply)(void* context, const OverlaySettings& settings);
+  OverlayServerReport (*report)(void* context);
+  void (*useKey)(void* context, const char* key);
+  void* context;
+};
+
 // Options: edits every setting at once, starting from `settings` (the settings as
 // loaded, which it changes only through the settings file). The opacity slider of
 // `currentMode` is the one enabled, and moving it shows the opacity through
 // `preview`, so after the dialog the caller applies the mode again; after Saved it
-// reloads the settings first.
+// reloads the settings first (and brings the overlay's server in line with them).
+// `overlay` goes to the overlay dialog.
 OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const PluginSettings& settings,
-                                 const OpacityPreview& preview);
+                                 const OpacityPreview& preview, const OverlayServerControl& overlay);
 
 // Outputs: every output's file, template, encoding, stop text and append, with a
 // preview of the file's text. True after OK, which has stored them, loaded them again
@@ -34,12 +47,15 @@ OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const Plug
 bool OpenOutputsDialog(HWND owner, const PluginSettings& settings);
 
 // The browser overlay: whether it is served, its port, and its address to copy, open
-// in a browser or save a page for, with what the server is doing. OK stores both keys
-// (into the settings as loaded too) and starts, moves or stops the server at once, but
-// stays open while a server it asked for does not serve (a port in use, a refused
-// network), saying so; Cancel stores nothing and leaves the server as it was. True
-// after OK. `overlay`: the settings as loaded, which the dialog starts from.
-bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay);
+// in a browser or save a page for, with what the server is doing, as `server` reports
+// it; the address other pages read with the overlay's key, and New key. OK stores Serve
+// and Port (into the settings as loaded too) and starts, moves or stops the server at
+// once through `server`, but stays open while a server it asked for does not serve (a
+// port in use, a refused network), saying so; Cancel stores nothing more and leaves the
+// server as it was. A new key, or the first one that a saved page needs, is stored and
+// handed to the server at once, whichever button ends the dialog. True after OK.
+// `overlay`: the settings as loaded, which the dialog starts from.
+bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay, const OverlayServerControl& server);
 
 // The path the user chose in a save-file dialog owned by `owner`; empty when
 // cancelled. Writes into `path`, which holds MAX_PATH bytes.

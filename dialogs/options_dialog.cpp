@@ -39,6 +39,7 @@ struct OptionsSession {
   WindowMode mode;
   const PluginSettings* settings;
   OpacityPreview preview;
+  OverlayServerControl overlay;
   HWND sliders[WindowModeCount];
 };
 
@@ -153,7 +154,7 @@ void OnOutputs(HWND dialog) {
 }
 
 // Stores its own settings and applies them; nothing in Options shows them.
-void OnOverlay(HWND dialog) { OpenOverlayDialog(dialog, Session.settings->overlay); }
+void OnOverlay(HWND dialog) { OpenOverlayDialog(dialog, Session.settings->overlay, Session.overlay); }
 
 void OnDefaults(HWND dialog) {
   Check(dialog, IDC_WRITE_ENABLE, DefaultWriteToFile());
@@ -233,11 +234,11 @@ void ChooseOutputFile(HWND owner, char* path) {
 }
 
 OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const PluginSettings& settings,
-                                 const OpacityPreview& preview) {
+                                 const OpacityPreview& preview, const OverlayServerControl& overlay) {
   // The sliders are trackbars, a class the player may not have registered.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  Session = OptionsSession{player, currentMode, &settings, preview, {}};
+  Session = OptionsSession{player, currentMode, &settings, preview, overlay, {}};
   const INT_PTR ended = DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_OPTIONS), player, OptionsDialogProc, 0);
   switch (ended) {
     case IDC_SAVE:

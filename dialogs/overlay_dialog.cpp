@@ -1,7 +1,9 @@
 // The browser overlay dialog, opened from Options, in Unicode: whether the overlay is
 // served and on which port, its address to select, copy, open or save a page for, and
-// what the server is doing now. OK stores both keys and brings the server in line at
-// once; Cancel stores nothing and leaves the server alone.
+// what the server is doing now, with the address that pages from elsewhere read with the
+// overlay's key, and a new key. OK stores Serve and Port and brings the server in line at
+// once; Cancel stores nothing more and leaves the server alone. A page saved or a new
+// key is done at once, as a file written is.
 #include <windows.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -11,8 +13,8 @@
 
 #include "dialogs/dialogs.h"
 #include "overlay/overlay_page.h"
-#include "overlay/overlay_server.h"
 #include "platform/new_file.h"
+#include "platform/random_key.h"
 #include "platform/this_module.h"
 #include "resources/resource.h"
 #include "settings/settings_file.h"
@@ -25,9 +27,11 @@ static_assert(std::is_same<decltype(&OverlayDialogProc), DLGPROC>::value, "dialo
 constexpr int PortDigits = 5;
 constexpr int PortTextSize = PortDigits + 2;  // one more digit than fits, so a longer text reads as too large
 constexpr int AddressTextSize = 32;
+constexpr int WidgetAddressTextSize = 72;
 constexpr int StatusTextSize = 96;
 constexpr wchar_t PortFormat[] = L"%u";
 constexpr wchar_t AddressFormat[] = L"http://127.0.0.1:%u/";
+constexpr wchar_t WidgetAddressFormat[] = L"http://127.0.0.1:%u/now.json?key=%hs";
 constexpr wchar_t ServingFormat[] = L"Serving at http://127.0.0.1:%u/";
 constexpr wchar_t PortInUseFormat[] = L"Port %u is in use by another program: choose another port";
 constexpr wchar_t OffText[] = L"Off: nothing is served";
@@ -36,6 +40,9 @@ constexpr wchar_t PortRefusedText[] = L"The port must be a number from 1024 to 6
 constexpr wchar_t NoBrowserText[] = L"No program opened the address: copy it into a browser";
 constexpr wchar_t PageSavedText[] = L"Page saved: add it to OBS as a local file";
 constexpr wchar_t PageNotSavedText[] = L"The page could not be written there";
+constexpr wchar_t NewKeyText[] = L"New key: pages and widgets with the old key no longer read";
+// The system gave no random bytes, or could not read the settings that may hold a key.
+constexpr wchar_t NoKeyText[] = L"No key could be made now: no other page can read";
 constexpr wchar_t PageFilter[] = L"Web pages (*.html)\0*.html\0";
 constexpr wchar_t PageExtension[] = L"html";
 constexpr wchar_t PageDefaultName[] = L"pemblark-overlay.html";
@@ -49,7 +56,8 @@ const int AddressUsers[] = {IDC_OVERLAY_COPY, IDC_OVERLAY_OPEN, IDC_OVERLAY_SAVE
 struct OverlaySession {
   HWND owner;
   OverlaySettings shown;  // as loaded when the dialog opened
-  uint16_t serverPort;    // the port the server was last asked for: the one its state is about
+  OverlayServerControl server;
+  char key[RandomKeyTextSize];  // the overlay's key as last made or loaded; empty while there is none
 };
 
 OverlaySession Session;
@@ -77,11 +85,11 @@ bool ReadTypedPort(HWND dialog, uint16_t& port) {
 
 void ShowStatus(HWND dialog, const wchar_t* text) { SetDlgItemTextW(dialog, IDC_OVERLAY_STATUS, text); }
 
-// What the server is doing, about the port it was last asked for.
-void ShowServerStatus(HWND dialog) {
+// What the server says it is doing, about the port it says.
+void ShowServerStatus(HWND dialog, const OverlayServerReport& report) {
   wchar_t text[StatusTextSize];
-  const unsigned port = Session.serverPort;
-  switch (OverlayServerState()) {
+  const unsigned port = report.port;
+  switch (report.status) {
     case OverlayServerStatus::Serving:
       wsprintfW(text, ServingFormat, port);
       break;
@@ -99,15 +107,57 @@ void ShowServerStatus(HWND dialog) {
   ShowStatus(dialog, text);
 }
 
-// The address follows the port as typed; without a port there is no address to use.
+// Without a key there is no address that another page can read.
+void ShowWidgetAddress(HWND dialog, bool valid, uint16_t port) {
+  wchar_t address[WidgetAddressTextSize] = L"";
+  static_assert(sizeof WidgetAddressFormat / sizeof(wchar_t) + RandomKeyDigits <= WidgetAddressTextSize,
+                "the address with the highest port and a key fits");
+  if (valid && Session.key[0] != '\0') {
+    wsprintfW(address, WidgetAddressFormat, static_cast<unsigned>(port), Session.key);
+  }
+  SetDlgItemTextW(dialog, IDC_OVERLAY_WIDGET_ADDRESS, address);
+}
+
+// The addresses follow the port as typed; without a port there is no address to use.
 void OnPortChanged(HWND dialog) {
   uint16_t port = 0;
   const bool valid = ReadTypedPort(dialog, port);
   wchar_t address[AddressTextSize] = L"";
   if (valid) wsprintfW(address, AddressFormat, static_cast<unsigned>(port));
   SetDlgItemTextW(dialog, IDC_OVERLAY_ADDRESS, address);
+  ShowWidgetAddress(dialog, valid, port);
   for (int control : AddressUsers) EnableWindow(Control(dialog, control), valid);
-  ShowServerStatus(dialog);
+  ShowServerStatus(dialog, Session.server.report(Session.server.context));
+}
+
+// The key now in force, in the dialog and in the server.
+void TakeKey(HWND dialog, const char* key) {
+  memcpy(Session.key, key, sizeof Session.key);
+  Session.server.useKey(Session.server.context, Session.key);
+  uint16_t port = 0;
+  const bool valid = ReadTypedPort(dialog, port);
+  ShowWidgetAddress(dialog, valid, port);
+}
+
+// False, saying so, when there is no key and none can be made now.
+bool EnsureKey(HWND dialog) {
+  const char* key = EnsureOverlayKey();
+  if (key[0] == '\0') {
+    ShowStatus(dialog, NoKeyText);
+    return false;
+  }
+  TakeKey(dialog, key);
+  return true;
+}
+
+void OnNewKey(HWND dialog) {
+  const char* key = RenewOverlayKey();
+  if (key == nullptr) {
+    ShowStatus(dialog, NoKeyText);
+    return;
+  }
+  TakeKey(dialog, key);
+  ShowStatus(dialog, NewKeyText);
 }
 
 // Focus through the dialog manager, which selects the port's text for typing over.
@@ -169,35 +219,28 @@ void OnSavePage(HWND dialog) {
   // The player's relative paths depend on its current folder, which browsing would change.
   request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
   request.lpstrDefExt = PageExtension;
-  if (!GetSaveFileNameW(&request)) return;
-  const OverlayBytes page = BuildOverlayPage(SavedPage, port, AllOverlayFields);
+  // A file's origin is no server's: the saved page reads with the key.
+  if (!GetSaveFileNameW(&request) || !EnsureKey(dialog)) return;
+  const OverlayBytes page = BuildOverlayPage(SavedPage, port, Session.key, AllOverlayFields);
   ShowStatus(dialog, WriteFileAnew(PagePath, page.bytes, page.length) ? PageSavedText : PageNotSavedText);
-}
-
-// Starts, moves or stops the server as the settings now say; a server already serving
-// on the port keeps its clients.
-void BringServerInLine(const OverlaySettings& chosen) {
-  if (!chosen.Serve) {
-    StopOverlayServer();
-  } else if (OverlayServerState() != OverlayServerStatus::Serving || Session.serverPort != chosen.Port) {
-    StartOverlayServer(chosen.Port);
-  }
-  Session.serverPort = chosen.Port;
 }
 
 // A server that could not start keeps the dialog open on why, so that another port
 // can be chosen; the keys hold what the user asked for either way.
 void OnOk(HWND dialog) {
-  OverlaySettings chosen = {IsChecked(dialog, IDC_OVERLAY_SERVE), 0};
+  OverlaySettings chosen = Session.shown;
+  chosen.Serve = IsChecked(dialog, IDC_OVERLAY_SERVE);
   if (!ReadTypedPort(dialog, chosen.Port)) {
     RefusePort(dialog);
     return;
   }
   StoreOverlaySettings(chosen);
-  BringServerInLine(chosen);
-  const OverlayServerStatus state = OverlayServerState();
-  if (chosen.Serve && state != OverlayServerStatus::Serving) {
-    ShowServerStatus(dialog);
+  // Without a key the server still serves its own page, and the next start tries again.
+  if (chosen.Serve) EnsureKey(dialog);
+  memcpy(chosen.Key, Session.key, sizeof chosen.Key);
+  const OverlayServerReport report = Session.server.apply(Session.server.context, chosen);
+  if (chosen.Serve && report.status != OverlayServerStatus::Serving) {
+    ShowServerStatus(dialog, report);
     FocusPort(dialog);
     return;
   }
@@ -226,6 +269,9 @@ INT_PTR OnCommand(HWND dialog, WORD id, WORD notice) {
     case IDC_OVERLAY_SAVE_PAGE:
       OnSavePage(dialog);
       break;
+    case IDC_OVERLAY_NEW_KEY:
+      OnNewKey(dialog);
+      break;
     default:
       break;
   }
@@ -248,8 +294,9 @@ INT_PTR CALLBACK OverlayDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay) {
-  Session = OverlaySession{owner, overlay, overlay.Port};
+bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay, const OverlayServerControl& server) {
+  Session = OverlaySession{owner, overlay, server, {}};
+  memcpy(Session.key, overlay.Key, sizeof Session.key);
   const INT_PTR ended = DialogBoxParamW(ThisModule(), MAKEINTRESOURCEW(IDD_OVERLAY), owner, OverlayDialogProc, 0);
   return ended == IDOK;
 }

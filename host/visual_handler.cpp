@@ -39,7 +39,7 @@ HostStatus OnVisualInit(VisualInitRecord* record) {
   PluginState* state = static_cast<PluginState*>(calloc(1, sizeof(PluginState)));
   if (state == nullptr) return HostResult::OutOfMemory;
   record->refCon = state;
-  StartAttach();
+  state->overlay = &StartAttach();
   return HostResult::Ok;
 }
 
@@ -48,7 +48,7 @@ HostStatus OnVisualCleanup(PluginState* state) {
   DetachFromHost();
   WriteStopTextIfEnabled(LoadedSettings());
   ResetNowPlaying();
-  OverlayPlaybackStopped();
+  if (state != nullptr) OverlayPlaybackStopped(*state->overlay);
   free(state);
   return HostResult::Ok;
 }
@@ -70,14 +70,14 @@ HostStatus OnVisualPlay(const PlayRecord* record, PluginState* state) {
   memcpy(raw[2], state->track.album, TrackTextFieldSize);
   OnTrackPlayed(state->track.name, state->track.artist, state->track.album, LoadedSettings());
   const CleanedTrackTexts cleaned = PlayedTrackTexts();
-  OverlayTrackPlayed({raw[0], raw[1], raw[2]}, {cleaned.title, cleaned.artist, cleaned.album});
+  OverlayTrackPlayed(*state->overlay, {raw[0], raw[1], raw[2]}, {cleaned.title, cleaned.artist, cleaned.album});
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }
 
-HostStatus OnVisualStop() {
+HostStatus OnVisualStop(PluginState* state) {
   OnPlaybackStopped(LoadedSettings());
-  OverlayPlaybackStopped();
+  if (state != nullptr) OverlayPlaybackStopped(*state->overlay);
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }
@@ -101,7 +101,7 @@ HostStatus PEMBLARK_CDECL HandleVisualMessage(FourCharCode message, void* messag
     case HostCode::HideWindow:
       return OnVisualHide(state);
     case HostCode::Stop:
-      return OnVisualStop();
+      return OnVisualStop(state);
     case HostCode::Idle:
     case HostCode::SetPosition:
     case HostCode::Enable:

@@ -140,21 +140,41 @@ void ChooseFields(Span list, OverlayFields& fields) {
   }
 }
 
-// The lines of the first "fields=" among the query's pairs; all three when it names none.
-OverlayFields FieldsOfQuery(Span query) {
-  constexpr char Name[] = "fields=";
-  constexpr size_t NameLength = sizeof Name - 1;
-  OverlayFields fields = {};
+// The value of the first pair of the query named by `prefix` ("<name>="); false when
+// there is none.
+bool FindQueryValue(Span query, const char* prefix, Span& value) {
+  const size_t prefixLength = strlen(prefix);
   for (size_t start = 0; start <= query.length;) {
     size_t end = start;
     while (end < query.length && query.at[end] != '&') ++end;
-    if (end - start >= NameLength && memcmp(query.at + start, Name, NameLength) == 0) {
-      ChooseFields({query.at + start + NameLength, end - start - NameLength}, fields);
-      break;
+    if (end - start >= prefixLength && memcmp(query.at + start, prefix, prefixLength) == 0) {
+      value = {query.at + start + prefixLength, end - start - prefixLength};
+      return true;
     }
     start = end + 1;
   }
+  return false;
+}
+
+// The lines of the first "fields=" among the query's pairs; all three when it names none.
+OverlayFields FieldsOfQuery(Span query) {
+  OverlayFields fields = {};
+  Span list;
+  if (FindQueryValue(query, "fields=", list)) ChooseFields(list, fields);
   return fields.count == 0 ? AllOverlayFields : fields;
+}
+
+// Whether the first "key=" of the query is the server's key. Every digit is compared
+// whatever the ones before it, so the time taken tells no one how much of a guess
+// was right; a key's length is no secret.
+bool QueryHoldsKey(Span query, const char* key) {
+  Span given;
+  if (key[0] == '\0' || !FindQueryValue(query, "key=", given) || given.length != RandomKeyDigits) return false;
+  unsigned difference = 0;
+  for (size_t i = 0; i < RandomKeyDigits; ++i) {
+    difference |= static_cast<unsigned char>(given.at[i]) ^ static_cast<unsigned char>(key[i]);
+  }
+  return difference == 0;
 }
 
 RequestDecision Decided(HttpRequestParser& parser, RequestOutcome outcome, int status, const char* reason) {
@@ -170,7 +190,7 @@ RequestDecision Refused(HttpRequestParser& parser, int status, const char* reaso
 }
 
 constexpr RequestDecision NeedMore = {
-    RequestOutcome::NeedMore, OverlayRoute::Page, false, AllOverlayFields, false, 0, ""};
+    RequestOutcome::NeedMore, OverlayRoute::Page, false, AllOverlayFields, false, false, 0, ""};
 
 // The path and query of an origin-form target (or of what follows an absolute
 // form's authority): the route and, for the page, its fields. False when malformed.
@@ -188,8 +208,10 @@ bool ReadPathAndQuery(HttpRequestParser& parser, Span rest) {
     parser.decision.fields = FieldsOfQuery(query);
   } else if (Equals(path, "/now.json")) {
     parser.decision.route = OverlayRoute::NowJson;
+    parser.decision.shared = QueryHoldsKey(query, parser.key);
   } else if (Equals(path, "/events")) {
     parser.decision.route = OverlayRoute::Events;
+    parser.decision.shared = QueryHoldsKey(query, parser.key);
   } else {
     parser.routeKnown = false;
   }
@@ -273,7 +295,7 @@ RequestDecision ReadWholeHead(HttpRequestParser& parser) {
     case Method::Head: return Decided(parser, RequestOutcome::Serve, 200, "");
     case Method::Options:
       if (parser.asksGet && parser.decision.route != OverlayRoute::Page) {
-        parser.decision.privateNetwork = parser.asksPrivateNetwork;
+        parser.decision.privateNetwork = parser.decision.shared && parser.asksPrivateNetwork;
         return Decided(parser, RequestOutcome::Preflight, 204, "");
       }
       break;
@@ -294,10 +316,12 @@ RequestDecision ReadLine(HttpRequestParser& parser, Span line) {
 
 }  // namespace
 
-void StartRequest(HttpRequestParser& parser, uint16_t port) {
+void StartRequest(HttpRequestParser& parser, uint16_t port, const char* key) {
   parser.length = 0;
   parser.lineStart = 0;
   parser.port = port;
+  parser.key[0] = '\0';
+  if (key != nullptr && IsRandomKeyText(key)) memcpy(parser.key, key, RandomKeyTextSize);
   parser.requestLineSeen = false;
   parser.http11 = false;
   parser.hostInTarget = false;

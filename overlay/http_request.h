@@ -22,10 +22,19 @@
 //   head's end; once the head is complete, an HTTP/1.1 request without Host (400),
 //   the host (421), the path (404), then the method (405, or the preflight's 204).
 //   The host comes first, so that a page of another site learns nothing from here.
+// - Another origin reads /now.json and /events only with the overlay's key: the first
+//   "key=" among the query's pairs, compared as written in a time that does not depend
+//   on where it differs. With it, the answer is shared with every origin and the
+//   preflight allows a GET (and the private network, when asked); without it, or with
+//   another, the answers are the same but shared with no one, and a preflight allows
+//   nothing. Origin is not looked at: a page of any site can send "null". The page
+//   needs no key, as it reads the origin it came from; a key in its query is ignored.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "platform/random_key.h"
 
 // The request line and the header lines with their CR LFs, and the empty line that
 // ends them, together at most this many bytes.
@@ -47,7 +56,7 @@ constexpr OverlayFields AllOverlayFields = {{OverlayField::Title, OverlayField::
 enum class RequestOutcome : uint8_t {
   NeedMore,   // feed the next bytes
   Serve,      // route, head and fields say what
-  Preflight,  // 204 allowing a GET from another origin; privateNetwork says whether it asked for that
+  Preflight,  // 204: shared says whether it allows a GET from another origin, privateNetwork the private network
   Refuse,     // status and reason say why
 };
 
@@ -56,6 +65,7 @@ struct RequestDecision {
   OverlayRoute route;
   bool head;  // HEAD: the answer carries the headers alone
   OverlayFields fields;
+  bool shared;  // the state asked for with the overlay's key: any origin may read the answer
   bool privateNetwork;
   int status;
   const char* reason;  // a constant sentence, for the refusal's body
@@ -66,6 +76,7 @@ struct HttpRequestParser {
   size_t length;
   size_t lineStart;
   uint16_t port;
+  char key[RandomKeyTextSize];  // empty: no key, and no other origin reads
   bool requestLineSeen;
   bool http11;
   bool hostInTarget;
@@ -79,8 +90,9 @@ struct HttpRequestParser {
   RequestDecision decision;
 };
 
-// Readies the parser for a new connection to the server listening on `port`.
-void StartRequest(HttpRequestParser& parser, uint16_t port);
+// Readies the parser for a new connection to the server listening on `port`, whose
+// key is `key` (anything but a key, such as "", lets no other origin read).
+void StartRequest(HttpRequestParser& parser, uint16_t port, const char* key);
 
 // Reads the next bytes of the connection. Once it has decided, it keeps its decision
 // and reads no more (what follows a request is not looked at: the answer closes the

@@ -67,26 +67,29 @@ const char* ContentType(OverlayRoute route) {
 
 }  // namespace
 
-OverlayBytes BuildServedHead(char (&buffer)[ResponseLimit], OverlayRoute route, bool head, size_t contentLength) {
+OverlayBytes BuildServedHead(char (&buffer)[ResponseLimit], OverlayRoute route, bool head, size_t contentLength,
+                             bool shared) {
   ByteWriter writer = StartWriting(buffer, sizeof buffer);
   PutText(writer, Served);
   PutText(writer, ContentType(route));
   if (route != OverlayRoute::Events) PutContentLength(writer, contentLength);
   PutText(writer, CommonHeaders);
-  if (route != OverlayRoute::Page) PutText(writer, AnyOrigin);
+  if (shared) PutText(writer, AnyOrigin);
   if (route != OverlayRoute::Events || head) PutText(writer, Closed);
   PutText(writer, EndOfHead);
   return {buffer, writer.used};
 }
 
-OverlayBytes BuildPreflightResponse(char (&buffer)[ResponseLimit], bool privateNetwork) {
+OverlayBytes BuildPreflightResponse(char (&buffer)[ResponseLimit], bool shared, bool privateNetwork) {
   ByteWriter writer = StartWriting(buffer, sizeof buffer);
   PutStatusLine(writer, 204);
   PutText(writer, CommonHeaders);
-  PutText(writer, AnyOrigin);
-  PutText(writer, PreflightAllows);
-  if (privateNetwork) PutText(writer, PrivateNetwork);
-  PutText(writer, PreflightAge);
+  if (shared) {
+    PutText(writer, AnyOrigin);
+    PutText(writer, PreflightAllows);
+    if (privateNetwork) PutText(writer, PrivateNetwork);
+    PutText(writer, PreflightAge);
+  }
   PutText(writer, Closed);
   PutText(writer, EndOfHead);
   return {buffer, writer.used};

@@ -1,5 +1,7 @@
 #include "overlay/overlay_page.h"
 
+#include "platform/random_key.h"
+
 namespace {
 
 // The script gives up on nothing: the browser's EventSource connects again by itself
@@ -74,8 +76,9 @@ body {
     shown = null;
     setClass("stopped");
   }
+  var stream = settings.server + "/events" + (settings.key ? "?key=" + settings.key : "");
   function connect() {
-    var source = new EventSource(settings.server + "/events");
+    var source = new EventSource(stream);
     source.addEventListener("track", function (event) {
       try { show(JSON.parse(event.data)); } catch (error) { }
     });
@@ -115,7 +118,12 @@ constexpr size_t MarkerOffset(const char* text, size_t length) {
 
 constexpr size_t TemplateLength = sizeof Template - 1;
 constexpr size_t SettingsOffset = MarkerOffset(Template, TemplateLength);
-constexpr char LongestSettings[] = R"({"server":"http://127.0.0.1:65535","fields":["artist","title","album"]})";
+constexpr char LongestSettings[] = R"({"server":"http://127.0.0.1:65535","key":"0123456789abcdef0123456789abcdef",)"
+                                   R"("fields":["artist","title","album"]})";
+constexpr char LongestSettingsWithoutKey[] = R"({"server":"http://127.0.0.1:65535","key":"",)"
+                                             R"("fields":["artist","title","album"]})";
+static_assert(sizeof LongestSettings == sizeof LongestSettingsWithoutKey + RandomKeyDigits,
+              "the longest settings hold a whole key");
 
 static_assert(MarkerCount(Template, TemplateLength) == 1, "the page has one place for its settings");
 static_assert(TemplateLength - MarkerLength + sizeof LongestSettings - 1 <= OverlayPageLimit,
@@ -132,7 +140,8 @@ const char* FieldName(OverlayField field) {
 
 }  // namespace
 
-OverlayBytes BuildOverlayPage(OverlayPageBuilder& builder, uint16_t serverPort, const OverlayFields& fields) {
+OverlayBytes BuildOverlayPage(OverlayPageBuilder& builder, uint16_t serverPort, const char* key,
+                              const OverlayFields& fields) {
   ByteWriter writer = StartWriting(builder.page, sizeof builder.page);
   PutBytes(writer, Template, SettingsOffset);
   PutText(writer, "{\"server\":\"");
@@ -140,6 +149,9 @@ OverlayBytes BuildOverlayPage(OverlayPageBuilder& builder, uint16_t serverPort, 
     PutText(writer, "http://127.0.0.1:");
     PutDecimal(writer, serverPort);
   }
+  PutText(writer, "\",\"key\":\"");
+  // Only a key's own digits go in: nothing else could end the script's string.
+  if (serverPort != 0 && key != nullptr && IsRandomKeyText(key)) PutText(writer, key);
   PutText(writer, "\",\"fields\":[");
   for (size_t i = 0; i < fields.count && i < OverlayFieldCount; ++i) {
     if (i > 0) PutByte(writer, ',');

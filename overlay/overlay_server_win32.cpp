@@ -12,20 +12,38 @@
 #include "overlay/overlay_page.h"
 #include "platform/ansi_code_page.h"
 #include "platform/bounded_text.h"
+#include "platform/random_key.h"
 #include "platform/this_module.h"
+
+static_assert(sizeof(SOCKET) == sizeof(uintptr_t) && INVALID_SOCKET == ~uintptr_t{0}, "a listener fits its field");
 
 namespace {
 
 constexpr char ServerWindowClass[] = "iTunesPemblarkOverlayServer";
 constexpr UINT ListenerMessage = WM_APP + 1;
-constexpr UINT ClientMessage = WM_APP + 2;
+// Each connection's messages name its place and that place's generation, so that a
+// message the system posted for a socket since closed never reaches a newer connection
+// that got the same handle: ClientMessageFirst + generation * OverlayClientLimit + place.
+constexpr UINT ClientMessageFirst = WM_APP + 16;
+constexpr unsigned ClientGenerations = 64;
+constexpr UINT ClientMessageEnd = ClientMessageFirst + ClientGenerations * OverlayClientLimit;
+static_assert(ClientMessageEnd <= 0xC000, "the clients' messages stay among the application's own");
 constexpr UINT_PTR ServerTimerId = 1;
-constexpr UINT ServerTimerPeriodMs = 500;
+constexpr DWORD ServerTimerPeriodMs = 500;
 // What one read takes from a socket; a request head is cut into pieces of this size.
 constexpr int ReceiveChunk = 2048;
+// What a client may send once its request is read (a browser sends nothing): beyond
+// this it is closed, so that a client streaming bytes at the server cannot keep it busy.
+constexpr uint32_t AfterRequestLimit = 2 * RequestHeadLimit;
+// A connection that closed its side may have sent all its request with it: read until
+// the end, which the request head's limit and the limit above bound.
+constexpr int ReadsAtTheEnd = static_cast<int>((RequestHeadLimit + AfterRequestLimit) / ReceiveChunk) + 2;
+// Connections taken per message: the system posts the message again while more wait, so
+// a flood of connections is taken in turns with the player's own messages.
+constexpr int AcceptsPerMessage = 8;
 constexpr char ServiceUnavailable[] = "Too many connections to the overlay; try again in a moment.";
 constexpr int ServiceUnavailableStatus = 503;
-constexpr size_t TextBufferSize = OverlayAnsiTextLimit + 1;
+constexpr unsigned MsPerSecond = 1000;
 
 enum class ClientStage : uint8_t {
   Free,
@@ -38,17 +56,22 @@ enum class ClientStage : uint8_t {
 struct OverlayClient {
   SOCKET socket;
   ClientStage stage;
-  DWORD since;     // connected (Reading), or the end announced (Closing)
-  DWORD lastSent;  // the last event or comment of an events stream
+  uint8_t generation;  // of this place's connection, in its messages
+  bool peerDone;       // the client closed its side: the connection ends once the answer is out
+  DWORD since;         // connected (Reading, Sending), or the end announced (Closing)
+  DWORD lastSent;      // the last event or comment of an events stream
+  uint32_t ignored;    // bytes read after the request
   HttpRequestParser parser;
   size_t pendingStart;
   size_t pendingLength;
   char pending[OverlayPendingLimit];
 };
 
+}  // namespace
+
 // The server's memory, taken once at start: too large to sit in the module while the
 // overlay is off.
-struct ServerBlock {
+struct OverlayServerBlock {
   OverlayClient clients[OverlayClientLimit];
   NowStateBuilder state;
   OverlayPageBuilder page;
@@ -56,59 +79,56 @@ struct ServerBlock {
   char received[ReceiveChunk];
 };
 
-struct ServerRecord {
-  OverlayServerStatus status = OverlayServerStatus::Off;
-  bool winsockStarted = false;
-  bool classRegistered = false;
-  HWND window = nullptr;
-  SOCKET listeners[2] = {INVALID_SOCKET, INVALID_SOCKET};  // 127.0.0.1, ::1
-  uint16_t port = 0;
-  ServerBlock* block = nullptr;
-  NowStateBytes now = {};  // built in block->state at each play and stop
-};
-
-// The state served, kept while the server is off as well.
-struct StateRecord {
-  bool playing;
-  char texts[OverlayTextCount][TextBufferSize];  // cleaned title, artist, album, then raw
-  UtcTime started;
-  uint64_t sequence;  // 0 until first needed
-};
-
-ServerRecord Server;
-StateRecord State;
+namespace {
 
 LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 static_assert(std::is_same<decltype(&ServerWindowProc), WNDPROC>::value, "window procedure");
 
+// The server whose window the class's procedure serves: there is one such window at a
+// time, made at its start and destroyed at its stop. The record is its owner's; this
+// only tells the window's messages where it is, without asking the system each time.
+OverlayServer* WindowsServer = nullptr;
+
+HWND WindowOf(const OverlayServer& server) { return static_cast<HWND>(server.window); }
+
 // Milliseconds since 1970 at the first play, stop or start of this load: a widget
 // sees the values of a later load as newer than any of an earlier one.
-void StartSequenceOnce() {
-  if (State.sequence != 0) return;
+void StartSequenceOnce(OverlayServer& server) {
+  if (server.sequence != 0) return;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   constexpr uint64_t FileTimeTicksPerMs = 10000;
   constexpr uint64_t MsFrom1601To1970 = 11644473600000ull;
   const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  State.sequence = ticks / FileTimeTicksPerMs - MsFrom1601To1970;
+  server.sequence = ticks / FileTimeTicksPerMs - MsFrom1601To1970;
 }
 
-OverlayState CurrentState() {
+OverlayState CurrentState(const OverlayServer& server) {
   OverlayState state;
-  state.playing = State.playing;
-  state.cleaned = {State.texts[0], State.texts[1], State.texts[2]};
-  state.raw = {State.texts[3], State.texts[4], State.texts[5]};
-  state.started = State.started;
-  state.sequence = State.sequence;
+  state.playing = server.playing;
+  state.cleaned = {server.texts[0], server.texts[1], server.texts[2]};
+  state.raw = {server.texts[3], server.texts[4], server.texts[5]};
+  state.started = server.started;
+  state.sequence = server.sequence;
   return state;
 }
 
-void BuildCurrentState() {
-  if (Server.block != nullptr) Server.now = BuildNowState(Server.block->state, CurrentState(), SystemAnsiCodePage);
+void BuildCurrentState(OverlayServer& server) {
+  if (server.block != nullptr) server.now = BuildNowState(server.block->state, CurrentState(server), SystemAnsiCodePage);
 }
 
 // ---- One client ----
 
+int PlaceOf(const OverlayServer& server, const OverlayClient& client) {
+  return static_cast<int>(&client - server.block->clients);
+}
+
+UINT MessageOf(const OverlayServer& server, const OverlayClient& client) {
+  return ClientMessageFirst + client.generation * OverlayClientLimit + static_cast<UINT>(PlaceOf(server, client));
+}
+
+// The place's next connection gets the next generation: a message still queued for
+// this one is no longer its.
 void CloseClient(OverlayClient& client, bool abort) {
   if (client.socket != INVALID_SOCKET) {
     if (abort) {
@@ -120,6 +140,7 @@ void CloseClient(OverlayClient& client, bool abort) {
   }
   client.socket = INVALID_SOCKET;
   client.stage = ClientStage::Free;
+  client.generation = static_cast<uint8_t>((client.generation + 1) % ClientGenerations);
   client.pendingStart = 0;
   client.pendingLength = 0;
 }
@@ -137,10 +158,14 @@ bool QueueBytes(OverlayClient& client, const char* bytes, size_t length) {
 }
 
 // The answer is out: the end is announced, and the socket is closed when the client
-// closes its side (or after the request's time), so that no byte of the answer is
-// lost to a reset.
+// closes its side (at once if it has) or after the request's time, so that no byte of
+// the answer is lost to a reset.
 void FinishAnswer(OverlayClient& client) {
   shutdown(client.socket, SD_SEND);
+  if (client.peerDone) {
+    CloseClient(client, false);
+    return;
+  }
   client.stage = ClientStage::Closing;
   client.since = GetTickCount();
 }
@@ -165,33 +190,34 @@ void QueueOrDrop(OverlayClient& client, const char* bytes, size_t length) {
   if (!QueueBytes(client, bytes, length)) CloseClient(client, true);
 }
 
-void QueueServed(OverlayClient& client, const RequestDecision& decision) {
-  ServerBlock& block = *Server.block;
+void QueueServed(OverlayServer& server, OverlayClient& client, const RequestDecision& decision) {
+  OverlayServerBlock& block = *server.block;
   OverlayBytes body = {nullptr, 0};
-  if (decision.route == OverlayRoute::Page) body = BuildOverlayPage(block.page, 0, decision.fields);
-  if (decision.route == OverlayRoute::NowJson) body = Server.now.json;
-  const OverlayBytes head = BuildServedHead(block.response, decision.route, decision.head, body.length);
+  if (decision.route == OverlayRoute::Page) body = BuildOverlayPage(block.page, 0, "", decision.fields);
+  if (decision.route == OverlayRoute::NowJson) body = server.now.json;
+  const OverlayBytes head =
+      BuildServedHead(block.response, decision.route, decision.head, body.length, decision.shared);
   QueueOrDrop(client, head.bytes, head.length);
   if (decision.head || client.stage == ClientStage::Free) return;
   if (decision.route == OverlayRoute::Events) {
     client.stage = ClientStage::Events;
     client.lastSent = GetTickCount();
     QueueOrDrop(client, EventsRetry, sizeof EventsRetry - 1);
-    if (client.stage != ClientStage::Free) QueueOrDrop(client, Server.now.event.bytes, Server.now.event.length);
+    if (client.stage != ClientStage::Free) QueueOrDrop(client, server.now.event.bytes, server.now.event.length);
     return;
   }
   QueueOrDrop(client, body.bytes, body.length);
 }
 
-void Answer(OverlayClient& client, const RequestDecision& decision) {
-  ServerBlock& block = *Server.block;
+void Answer(OverlayServer& server, OverlayClient& client, const RequestDecision& decision) {
+  OverlayServerBlock& block = *server.block;
   client.stage = ClientStage::Sending;
   switch (decision.outcome) {
     case RequestOutcome::Serve:
-      QueueServed(client, decision);
+      QueueServed(server, client, decision);
       break;
     case RequestOutcome::Preflight: {
-      const OverlayBytes answer = BuildPreflightResponse(block.response, decision.privateNetwork);
+      const OverlayBytes answer = BuildPreflightResponse(block.response, decision.shared, decision.privateNetwork);
       QueueOrDrop(client, answer.bytes, answer.length);
       break;
     }
@@ -205,89 +231,197 @@ void Answer(OverlayClient& client, const RequestDecision& decision) {
   if (client.stage != ClientStage::Free) SendPending(client);
 }
 
-void OnClientReadable(OverlayClient& client) {
-  char* received = Server.block->received;
-  const int length = recv(client.socket, received, ReceiveChunk, 0);
-  if (length == 0) {
-    CloseClient(client, client.stage != ClientStage::Closing);
+// The client closed its side: one still owing its request is closed; one being
+// answered gets the rest of its answer first; an events stream ends.
+void OnClientDone(OverlayClient& client) {
+  client.peerDone = true;
+  switch (client.stage) {
+    case ClientStage::Reading:
+      CloseClient(client, true);
+      break;
+    case ClientStage::Sending:
+      break;
+    case ClientStage::Events:
+      SendPending(client);
+      if (client.stage != ClientStage::Free) CloseClient(client, false);
+      break;
+    case ClientStage::Closing:
+      CloseClient(client, false);
+      break;
+    case ClientStage::Free:
+      break;
+  }
+}
+
+// The bytes of one read: the request's, or after it, thrown away up to a bound.
+void TakeReceived(OverlayServer& server, OverlayClient& client, const char* received, int length) {
+  if (client.stage != ClientStage::Reading) {
+    client.ignored += static_cast<uint32_t>(length);
+    if (client.ignored > AfterRequestLimit) CloseClient(client, true);
     return;
   }
-  if (length == SOCKET_ERROR) {
-    if (WSAGetLastError() != WSAEWOULDBLOCK) CloseClient(client, true);
-    return;
-  }
-  // After the request, what a client sends is not looked at.
-  if (client.stage != ClientStage::Reading) return;
   const RequestDecision decision = FeedRequest(client.parser, received, static_cast<size_t>(length));
-  if (decision.outcome != RequestOutcome::NeedMore) Answer(client, decision);
+  if (decision.outcome != RequestOutcome::NeedMore) Answer(server, client, decision);
 }
 
-OverlayClient* ClientOf(SOCKET socket) {
-  if (Server.block == nullptr) return nullptr;
-  for (OverlayClient& client : Server.block->clients) {
-    if (client.stage != ClientStage::Free && client.socket == socket) return &client;
+// Up to `reads` reads, until the system has nothing more now: false when the client
+// is gone or closed.
+bool ReadClient(OverlayServer& server, OverlayClient& client, int reads) {
+  char* received = server.block->received;
+  for (int read = 0; read < reads && client.stage != ClientStage::Free; ++read) {
+    const int length = recv(client.socket, received, ReceiveChunk, 0);
+    if (length == 0) {
+      OnClientDone(client);
+      return client.stage != ClientStage::Free;
+    }
+    if (length == SOCKET_ERROR) {
+      if (WSAGetLastError() == WSAEWOULDBLOCK) return true;
+      CloseClient(client, true);
+      return false;
+    }
+    TakeReceived(server, client, received, length);
   }
-  return nullptr;
+  return client.stage != ClientStage::Free;
 }
 
-void OnClientEvent(SOCKET socket, LPARAM lParam) {
-  OverlayClient* client = ClientOf(socket);
-  if (client == nullptr) return;
+// A client's connection is gone when the system says so: its end read, or an error.
+bool ClientIsGone(OverlayClient& client) {
+  char byte;
+  const int length = recv(client.socket, &byte, sizeof byte, MSG_PEEK);
+  return length == 0 || (length == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK);
+}
+
+// ---- Deadlines ----
+
+void OnServerTick(OverlayServer& server);
+
+// Timer messages come only when the thread's queue is otherwise empty, and clients
+// that keep the system posting could keep it from ever being so: the deadlines are
+// looked at where the sockets' messages are handled too.
+void KeepDeadlines(OverlayServer& server) {
+  if (GetTickCount() - server.lastTick >= ServerTimerPeriodMs) OnServerTick(server);
+}
+
+void OnClientMessage(OverlayServer& server, UINT message, SOCKET socket, LPARAM lParam) {
+  KeepDeadlines(server);
+  const UINT offset = message - ClientMessageFirst;
+  OverlayClient& client = server.block->clients[offset % OverlayClientLimit];
+  if (client.stage == ClientStage::Free || client.generation != offset / OverlayClientLimit ||
+      client.socket != socket) {
+    return;
+  }
   switch (WSAGETSELECTEVENT(lParam)) {
     case FD_READ:
-      OnClientReadable(*client);
+      ReadClient(server, client, 1);
       break;
     case FD_WRITE:
-      SendPending(*client);
+      SendPending(client);
       break;
     case FD_CLOSE:
-      CloseClient(*client, client->stage != ClientStage::Closing);
+      // Winsock may tell of the end while the request is still unread.
+      if (ReadClient(server, client, ReadsAtTheEnd) && WSAGETSELECTERROR(lParam) != 0) CloseClient(client, true);
       break;
   }
 }
 
 // ---- Connections ----
 
-OverlayClient* FreeClient() {
-  for (OverlayClient& client : Server.block->clients) {
+// A free place, else one whose client is gone, freed: a newcomer is refused only when
+// every place holds a client still there.
+OverlayClient* PlaceForNewcomer(OverlayServer& server) {
+  for (OverlayClient& client : server.block->clients) {
     if (client.stage == ClientStage::Free) return &client;
+  }
+  for (OverlayClient& client : server.block->clients) {
+    if (ClientIsGone(client)) {
+      CloseClient(client, true);
+      return &client;
+    }
   }
   return nullptr;
 }
 
-// One connection too many: told so in the little the system takes at once, and closed.
-void TurnAway(SOCKET socket) {
-  const OverlayBytes answer = BuildRefusal(Server.block->response, ServiceUnavailableStatus, ServiceUnavailable, false);
+// One connection too many: its request (what has come of it) is read first, so that
+// closing resets nothing and the refusal reaches it, then it is told so in the little
+// the system takes at once, and closed.
+void TurnAway(OverlayServer& server, SOCKET socket) {
+  for (int read = 0; read < ReadsAtTheEnd; ++read) {
+    if (recv(socket, server.block->received, ReceiveChunk, 0) <= 0) break;
+  }
+  const OverlayBytes answer = BuildRefusal(server.block->response, ServiceUnavailableStatus, ServiceUnavailable, false);
   send(socket, answer.bytes, static_cast<int>(answer.length), 0);
   shutdown(socket, SD_SEND);
   closesocket(socket);
 }
 
-void OnListenerEvent(SOCKET listener) {
-  for (;;) {
+// A connection is read at once: one reset before it was taken frees its place here,
+// as the system may post nothing more for it.
+void TakeConnection(OverlayServer& server, SOCKET socket) {
+  OverlayClient* client = PlaceForNewcomer(server);
+  if (client == nullptr) {
+    TurnAway(server, socket);
+    return;
+  }
+  client->socket = socket;
+  if (WSAAsyncSelect(socket, WindowOf(server), MessageOf(server, *client), FD_READ | FD_WRITE | FD_CLOSE) ==
+      SOCKET_ERROR) {
+    closesocket(socket);
+    client->socket = INVALID_SOCKET;
+    return;
+  }
+  client->stage = ClientStage::Reading;
+  client->peerDone = false;
+  client->since = GetTickCount();
+  client->ignored = 0;
+  client->pendingStart = 0;
+  client->pendingLength = 0;
+  StartRequest(client->parser, server.port, server.key);
+  ReadClient(server, *client, 1);
+}
+
+bool IsClientGoneBeforeTaken(int error) {
+  return error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAENETRESET || error == WSAETIMEDOUT;
+}
+
+// An accept that fails for a connection that went before it was taken is followed by
+// another, as more may wait; one refused for want of something is asked again on the
+// next tick. Either way the listener's messages are asked for anew: a failed accept
+// may not ask the system for the next one, which would leave every later connection on
+// this address unanswered.
+void OnListenerEvent(OverlayServer& server, int index) {
+  const SOCKET listener = server.listeners[index];
+  server.acceptAgain[index] = false;
+  bool failed = false;
+  for (int accepted = 0; accepted < AcceptsPerMessage; ++accepted) {
     const SOCKET socket = accept(listener, nullptr, nullptr);
-    if (socket == INVALID_SOCKET) return;
-    OverlayClient* client = FreeClient();
-    if (client == nullptr) {
-      TurnAway(socket);
+    if (socket != INVALID_SOCKET) {
+      TakeConnection(server, socket);
       continue;
     }
-    if (WSAAsyncSelect(socket, Server.window, ClientMessage, FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR) {
-      closesocket(socket);
-      continue;
+    const int error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK) break;
+    failed = true;
+    if (!IsClientGoneBeforeTaken(error)) {
+      server.acceptAgain[index] = true;
+      break;
     }
-    client->socket = socket;
-    client->stage = ClientStage::Reading;
-    client->since = GetTickCount();
-    client->pendingStart = 0;
-    client->pendingLength = 0;
-    StartRequest(client->parser, Server.port);
+  }
+  if (failed && !server.acceptAgain[index]) {
+    WSAAsyncSelect(listener, WindowOf(server), ListenerMessage, FD_ACCEPT);
   }
 }
 
-void OnServerTick() {
+int ListenerIndex(const OverlayServer& server, SOCKET socket) {
+  for (int index = 0; index < OverlayListenerCount; ++index) {
+    if (server.listeners[index] != INVALID_SOCKET && server.listeners[index] == socket) return index;
+  }
+  return -1;
+}
+
+void OnServerTick(OverlayServer& server) {
   const DWORD now = GetTickCount();
-  for (OverlayClient& client : Server.block->clients) {
+  server.lastTick = now;
+  for (OverlayClient& client : server.block->clients) {
     switch (client.stage) {
       case ClientStage::Reading:
       case ClientStage::Sending:
@@ -297,7 +431,7 @@ void OnServerTick() {
         if (now - client.since >= OverlayRequestTimeoutMs) CloseClient(client, false);
         break;
       case ClientStage::Events:
-        if (now - client.lastSent >= OverlayKeepAliveMs) {
+        if (now - client.lastSent >= server.keepAliveMs) {
           client.lastSent = now;
           QueueOrDrop(client, EventsKeepAlive, sizeof EventsKeepAlive - 1);
           if (client.stage != ClientStage::Free) SendPending(client);
@@ -307,19 +441,33 @@ void OnServerTick() {
         break;
     }
   }
+  for (int index = 0; index < OverlayListenerCount; ++index) {
+    if (server.acceptAgain[index]) OnListenerEvent(server, index);
+  }
 }
 
+
+bool IsClientMessage(UINT message) { return message >= ClientMessageFirst && message < ClientMessageEnd; }
+
 LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  OverlayServer* server = WindowsServer;
+  if (server == nullptr || server->block == nullptr || WindowOf(*server) != window) {
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
   switch (message) {
-    case ListenerMessage:
-      if (Server.block != nullptr) OnListenerEvent(static_cast<SOCKET>(wParam));
+    case ListenerMessage: {
+      KeepDeadlines(*server);
+      const int index = ListenerIndex(*server, static_cast<SOCKET>(wParam));
+      if (index >= 0) OnListenerEvent(*server, index);
       return 0;
-    case ClientMessage:
-      OnClientEvent(static_cast<SOCKET>(wParam), lParam);
-      return 0;
+    }
     case WM_TIMER:
-      if (wParam == ServerTimerId && Server.block != nullptr) OnServerTick();
+      if (wParam == ServerTimerId) OnServerTick(*server);
       return 0;
+  }
+  if (IsClientMessage(message)) {
+    OnClientMessage(*server, message, static_cast<SOCKET>(wParam), lParam);
+    return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -330,10 +478,10 @@ bool IsPortTaken(int error) { return error == WSAEADDRINUSE || error == WSAEACCE
 
 // A listening socket on one loopback address, exclusively: no other program can bind
 // the port beside it. Sets the status when the port is taken or the network refused.
-SOCKET Listen(const sockaddr* address, int addressLength, bool optional) {
+SOCKET Listen(OverlayServer& server, const sockaddr* address, int addressLength, bool optional) {
   const SOCKET socket = ::socket(address->sa_family, SOCK_STREAM, IPPROTO_TCP);
   if (socket == INVALID_SOCKET) {
-    if (!optional) Server.status = OverlayServerStatus::NetworkRefused;
+    if (!optional) server.status = OverlayServerStatus::NetworkRefused;
     return INVALID_SOCKET;
   }
   const BOOL on = TRUE;
@@ -347,151 +495,182 @@ SOCKET Listen(const sockaddr* address, int addressLength, bool optional) {
     // A system without ::1 serves 127.0.0.1 alone; another program on either address
     // would answer for this server, so the port counts as taken.
     if (IsPortTaken(error)) {
-      Server.status = OverlayServerStatus::PortInUse;
+      server.status = OverlayServerStatus::PortInUse;
     } else if (!optional) {
-      Server.status = OverlayServerStatus::NetworkRefused;
+      server.status = OverlayServerStatus::NetworkRefused;
     }
     return INVALID_SOCKET;
   }
   if (!ready || listen(socket, SOMAXCONN) != 0 ||
-      WSAAsyncSelect(socket, Server.window, ListenerMessage, FD_ACCEPT) != 0) {
+      WSAAsyncSelect(socket, WindowOf(server), ListenerMessage, FD_ACCEPT) != 0) {
     closesocket(socket);
-    if (!optional) Server.status = OverlayServerStatus::NetworkRefused;
+    if (!optional) server.status = OverlayServerStatus::NetworkRefused;
     return INVALID_SOCKET;
   }
   return socket;
 }
 
-bool StartListening(uint16_t port) {
+bool StartListening(OverlayServer& server, uint16_t port) {
   sockaddr_in ipv4 = {};
   ipv4.sin_family = AF_INET;
   ipv4.sin_port = htons(port);
   ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  Server.listeners[0] = Listen(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
-  if (Server.listeners[0] == INVALID_SOCKET) return false;
+  server.listeners[0] = Listen(server, reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
+  if (server.listeners[0] == INVALID_SOCKET) return false;
   sockaddr_in6 ipv6 = {};
   ipv6.sin6_family = AF_INET6;
   ipv6.sin6_port = htons(port);
   ipv6.sin6_addr = in6addr_loopback;
-  Server.listeners[1] = Listen(reinterpret_cast<const sockaddr*>(&ipv6), sizeof ipv6, true);
-  return Server.status != OverlayServerStatus::PortInUse;
+  server.listeners[1] = Listen(server, reinterpret_cast<const sockaddr*>(&ipv6), sizeof ipv6, true);
+  return server.status != OverlayServerStatus::PortInUse;
 }
 
-bool CreateServerWindow() {
+bool CreateServerWindow(OverlayServer& server) {
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = ServerWindowProc;
   windowClass.hInstance = ThisModule();
   windowClass.lpszClassName = ServerWindowClass;
-  Server.classRegistered = RegisterClassA(&windowClass) != 0;
+  server.classRegistered = RegisterClassA(&windowClass) != 0;
   // A class an earlier load could not unregister names a procedure of that load's:
   // replaced, so that no window of it is made.
-  if (!Server.classRegistered && GetLastError() == ERROR_CLASS_ALREADY_EXISTS &&
+  if (!server.classRegistered && GetLastError() == ERROR_CLASS_ALREADY_EXISTS &&
       UnregisterClassA(ServerWindowClass, ThisModule()) != FALSE) {
-    Server.classRegistered = RegisterClassA(&windowClass) != 0;
+    server.classRegistered = RegisterClassA(&windowClass) != 0;
   }
-  if (!Server.classRegistered) return false;
-  Server.window = CreateWindowExA(0, ServerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
-  return Server.window != nullptr && SetTimer(Server.window, ServerTimerId, ServerTimerPeriodMs, nullptr) != 0;
+  if (!server.classRegistered) return false;
+  HWND window = CreateWindowExA(0, ServerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+  server.window = window;
+  if (window == nullptr) return false;
+  WindowsServer = &server;
+  server.lastTick = GetTickCount();
+  return SetTimer(window, ServerTimerId, ServerTimerPeriodMs, nullptr) != 0;
 }
 
-bool StartWinsock() {
+bool StartWinsock(OverlayServer& server) {
   WSADATA data;
-  Server.winsockStarted = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  return Server.winsockStarted;
+  server.winsockStarted = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  return server.winsockStarted;
 }
 
-bool TakeServerMemory() {
-  Server.block = static_cast<ServerBlock*>(calloc(1, sizeof(ServerBlock)));
-  if (Server.block == nullptr) return false;
-  for (OverlayClient& client : Server.block->clients) client.socket = INVALID_SOCKET;
+bool TakeServerMemory(OverlayServer& server) {
+  server.block = static_cast<OverlayServerBlock*>(calloc(1, sizeof(OverlayServerBlock)));
+  if (server.block == nullptr) return false;
+  for (OverlayClient& client : server.block->clients) client.socket = INVALID_SOCKET;
   return true;
+}
+
+void StartOverlayServer(OverlayServer& server, uint16_t port) {
+  StopOverlayServer(server);
+  StartSequenceOnce(server);
+  server.port = port;
+  server.status = OverlayServerStatus::NetworkRefused;
+  if (!TakeServerMemory(server) || !StartWinsock(server) || !CreateServerWindow(server)) {
+    StopOverlayServer(server);
+    server.status = OverlayServerStatus::NetworkRefused;
+    return;
+  }
+  server.status = OverlayServerStatus::Serving;
+  BuildCurrentState(server);
+  if (!StartListening(server, port)) {
+    const OverlayServerStatus failure = server.status;
+    StopOverlayServer(server);
+    server.status = failure;
+  }
 }
 
 }  // namespace
 
-void StartOverlayServer(uint16_t port) {
-  StopOverlayServer();
-  StartSequenceOnce();
-  Server.port = port;
-  Server.status = OverlayServerStatus::NetworkRefused;
-  if (!TakeServerMemory() || !StartWinsock() || !CreateServerWindow()) {
-    StopOverlayServer();
-    Server.status = OverlayServerStatus::NetworkRefused;
-    return;
+OverlayServerReport ApplyOverlaySettings(OverlayServer& server, const OverlaySettings& settings) {
+  server.keepAliveMs = settings.KeepAliveSeconds * MsPerSecond;
+  UseOverlayKey(server, settings.Key);
+  if (!settings.Serve) {
+    StopOverlayServer(server);
+    server.port = settings.Port;
+  } else if (server.status != OverlayServerStatus::Serving || server.port != settings.Port) {
+    StartOverlayServer(server, settings.Port);
   }
-  Server.status = OverlayServerStatus::Serving;
-  BuildCurrentState();
-  if (!StartListening(port)) {
-    const OverlayServerStatus failure = Server.status;
-    StopOverlayServer();
-    Server.status = failure;
-  }
+  return ReportOverlayServer(server);
 }
 
-void StopOverlayServer(WinsockRelease release) {
-  if (Server.block != nullptr) {
-    for (OverlayClient& client : Server.block->clients) {
+OverlayServerReport ReportOverlayServer(const OverlayServer& server) { return {server.status, server.port}; }
+
+void StopOverlayServer(OverlayServer& server, WinsockRelease release) {
+  if (server.block != nullptr) {
+    for (OverlayClient& client : server.block->clients) {
       if (client.stage != ClientStage::Free) CloseClient(client, true);
     }
   }
-  for (SOCKET& listener : Server.listeners) {
+  for (uintptr_t& listener : server.listeners) {
     if (listener != INVALID_SOCKET) closesocket(listener);
     listener = INVALID_SOCKET;
   }
+  for (bool& again : server.acceptAgain) again = false;
   // The window goes with its timer and the messages still queued for it. One the
-  // system would not destroy keeps the module loaded, as its procedure is here.
-  if (Server.window != nullptr && DestroyWindow(Server.window) == FALSE) KeepThisModuleLoaded();
-  Server.window = nullptr;
-  if (Server.classRegistered) UnregisterClassA(ServerWindowClass, ThisModule());
-  Server.classRegistered = false;
-  if (Server.winsockStarted && release == WinsockRelease::Cleanup) WSACleanup();
-  Server.winsockStarted = false;
-  free(Server.block);
-  Server.block = nullptr;
-  Server.now = {};
-  Server.status = OverlayServerStatus::Off;
+  // system would not destroy keeps the module loaded, as its procedure is here; it
+  // finds no server from then on.
+  if (server.window != nullptr && DestroyWindow(WindowOf(server)) == FALSE) KeepThisModuleLoaded();
+  server.window = nullptr;
+  if (WindowsServer == &server) WindowsServer = nullptr;
+  if (server.classRegistered) UnregisterClassA(ServerWindowClass, ThisModule());
+  server.classRegistered = false;
+  if (server.winsockStarted && release == WinsockRelease::Cleanup) WSACleanup();
+  server.winsockStarted = false;
+  free(server.block);
+  server.block = nullptr;
+  server.now = {};
+  server.status = OverlayServerStatus::Off;
 }
 
-OverlayServerStatus OverlayServerState() { return Server.status; }
+void UseOverlayKey(OverlayServer& server, const char* key) {
+  char next[RandomKeyTextSize] = "";
+  if (key != nullptr && IsRandomKeyText(key)) memcpy(next, key, sizeof next);
+  if (memcmp(next, server.key, sizeof next) == 0) return;
+  memcpy(server.key, next, sizeof next);
+  if (server.block == nullptr) return;
+  // A client's parser keeps its decision for as long as it is connected.
+  for (OverlayClient& client : server.block->clients) {
+    if (client.stage == ClientStage::Events && client.parser.decision.shared) CloseClient(client, true);
+  }
+}
 
 namespace {
 
-void SendStateToEveryClient() {
-  BuildCurrentState();
-  if (Server.block == nullptr) return;
+void SendStateToEveryClient(OverlayServer& server) {
+  BuildCurrentState(server);
+  if (server.block == nullptr) return;
   const DWORD now = GetTickCount();
-  for (OverlayClient& client : Server.block->clients) {
+  for (OverlayClient& client : server.block->clients) {
     if (client.stage != ClientStage::Events) continue;
     client.lastSent = now;
-    QueueOrDrop(client, Server.now.event.bytes, Server.now.event.length);
+    QueueOrDrop(client, server.now.event.bytes, server.now.event.length);
     if (client.stage != ClientStage::Free) SendPending(client);
   }
 }
 
 }  // namespace
 
-void OverlayTrackPlayed(const OverlayTexts& raw, const OverlayTexts& cleaned) {
-  StartSequenceOnce();
+void OverlayTrackPlayed(OverlayServer& server, const OverlayTexts& raw, const OverlayTexts& cleaned) {
+  StartSequenceOnce(server);
   const char* texts[OverlayTextCount] = {cleaned.title, cleaned.artist, cleaned.album, raw.title, raw.artist, raw.album};
   for (size_t index = 0; index < OverlayTextCount; ++index) {
-    CopyTextBounded(State.texts[index], TextBufferSize, texts[index] != nullptr ? texts[index] : "");
+    CopyTextBounded(server.texts[index], OverlayTextBufferSize, texts[index] != nullptr ? texts[index] : "");
   }
   SYSTEMTIME now;
   GetSystemTime(&now);
-  State.started = {now.wYear,
-                   static_cast<uint8_t>(now.wMonth),
-                   static_cast<uint8_t>(now.wDay),
-                   static_cast<uint8_t>(now.wHour),
-                   static_cast<uint8_t>(now.wMinute),
-                   static_cast<uint8_t>(now.wSecond)};
-  State.playing = true;
-  ++State.sequence;
-  SendStateToEveryClient();
+  server.started = {now.wYear,
+                    static_cast<uint8_t>(now.wMonth),
+                    static_cast<uint8_t>(now.wDay),
+                    static_cast<uint8_t>(now.wHour),
+                    static_cast<uint8_t>(now.wMinute),
+                    static_cast<uint8_t>(now.wSecond)};
+  server.playing = true;
+  ++server.sequence;
+  SendStateToEveryClient(server);
 }
 
-void OverlayPlaybackStopped() {
-  StartSequenceOnce();
-  State.playing = false;
-  ++State.sequence;
-  SendStateToEveryClient();
+void OverlayPlaybackStopped(OverlayServer& server) {
+  StartSequenceOnce(server);
+  server.playing = false;
+  ++server.sequence;
+  SendStateToEveryClient(server);
 }

@@ -39,17 +39,33 @@ int32_t ParseSettingOpacity(const char* text) {
 
 // Read as the other numbers are, except that the digits do not wrap around: a value
 // too large for 32 bits is out of range, not the port its low bits would make.
-uint16_t ParseOverlayPort(const char* text) {
-  const int32_t port = ParseSettingNumber(text);
+namespace {
+
+// The number as it stands when it lies from `lowest` to `highest` in at most
+// `longestDigits` significant digits (so that one wrapped round 32 bits is no number
+// in range), `fallback` otherwise.
+int32_t ParseNumberInRange(const char* text, int32_t lowest, int32_t highest, size_t longestDigits, int32_t fallback) {
+  const int32_t value = ParseSettingNumber(text);
   const char* digits = text;
   while (IsSettingWhiteSpace(*digits) || *digits == '+' || *digits == '0') ++digits;
   size_t significant = 0;
   while (IsDigit(digits[significant])) ++significant;
+  if (significant > longestDigits || value < lowest || value > highest) return fallback;
+  return value;
+}
+
+}  // namespace
+
+uint16_t ParseOverlayPort(const char* text) {
   constexpr size_t LongestPortDigits = 5;
-  if (significant > LongestPortDigits || port < LowestOverlayPort || port > HighestOverlayPort) {
-    return DefaultOverlayPort;
-  }
-  return static_cast<uint16_t>(port);
+  return static_cast<uint16_t>(
+      ParseNumberInRange(text, LowestOverlayPort, HighestOverlayPort, LongestPortDigits, DefaultOverlayPort));
+}
+
+uint16_t ParseOverlayKeepAlive(const char* text) {
+  constexpr size_t LongestKeepAliveDigits = 4;
+  return static_cast<uint16_t>(ParseNumberInRange(text, LowestOverlayKeepAliveSeconds, HighestOverlayKeepAliveSeconds,
+                                                  LongestKeepAliveDigits, DefaultOverlayKeepAliveSeconds));
 }
 
 void FormatSettingNumber(int32_t value, char (&text)[SettingNumberTextSize]) {

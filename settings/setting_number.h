@@ -20,6 +20,9 @@ int32_t ParseSettingOpacity(const char* text);
 // The overlay's port: the number as it stands when it is one of the ports a user's
 // program may listen on without privileges (1024 to 65535), the default otherwise.
 uint16_t ParseOverlayPort(const char* text);
+// The overlay's keep-alive in seconds: the number as it stands from 1 to 3600, the
+// default (15) otherwise.
+uint16_t ParseOverlayKeepAlive(const char* text);
 
 // Enough for "-2147483648" and its terminator.
 constexpr int SettingNumberTextSize = 12;

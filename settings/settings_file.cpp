@@ -7,6 +7,7 @@
 
 #include "platform/bounded_text.h"
 #include "platform/new_file.h"
+#include "platform/random_key.h"
 #include "settings/setting_number.h"
 
 namespace {
@@ -26,6 +27,8 @@ constexpr const char* EncodingDefault = "ANSI";
 constexpr const char* StopTextDefault = "";
 constexpr const char* OverlayPortDefault = "8975";
 static_assert(DefaultOverlayPort == 8975, "the default port read and the one used agree");
+constexpr const char* OverlayKeepAliveDefault = "15";
+static_assert(DefaultOverlayKeepAliveSeconds == 15, "the default keep-alive read and the one used agree");
 
 PluginSettings Loaded;
 
@@ -261,10 +264,31 @@ void ReadSetting(const char* section, const char* key, const char* fallback, cha
   GetPrivateProfileStringA(section, key, fallback, value, size, SettingsPath);
 }
 
+// A read as ReadSetting, and whether the system answered it: a key or a file that is
+// not there is an answer (the fallback), a file the system could not read is none.
+bool ReadSettingAnswered(const char* section, const char* key, const char* fallback, char* value, DWORD size) {
+  SetLastError(NO_ERROR);
+  ReadSetting(section, key, fallback, value, size);
+  const DWORD error = GetLastError();
+  return error == NO_ERROR || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool ReadFlag(const char* section, const char* key, const char* fallback) {
   char value[ValueReadSize];
   ReadSetting(section, key, fallback, value, sizeof value);
   return ParseSettingFlag(value);
+}
+
+// A value that is no key (edited by hand, cut short) reads as none: the next start of
+// the server replaces it rather than serve with a key that could be guessed. False when
+// the system did not answer the read, which then gives none too.
+bool ReadOverlayKey(char (&key)[RandomKeyTextSize]) {
+  char value[ValueReadSize];
+  const bool answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::Key, "", value, sizeof value);
+  static_assert(sizeof value > RandomKeyTextSize, "a value longer than a key is read long enough to show it");
+  key[0] = '\0';
+  if (IsRandomKeyText(value)) memcpy(key, value, RandomKeyTextSize);
+  return answered;
 }
 
 void LoadOutput(const char* section, bool mayAppend, OutputSettingsRecord& output) {
@@ -339,24 +363,58 @@ int32_t ReadPromptState() {
   return ParseSettingNumber(value);
 }
 
+// Read again at every reload, and each reload brings the server in line with them:
+// a read the system failed (the profile functions then give the default) would stop a
+// server the file asks for, move it to the default port, or take its key away from the
+// pages that read with it, so such a load keeps the settings as last loaded.
 void LoadOverlaySettings() {
-  Loaded.overlay.Serve = ReadFlag(SettingsSection::Overlay, SettingsKey::Serve, FlagOffDefault);
-  char port[ValueReadSize];
-  ReadSetting(SettingsSection::Overlay, SettingsKey::Port, OverlayPortDefault, port, sizeof port);
-  Loaded.overlay.Port = ParseOverlayPort(port);
+  OverlaySettings read = {};
+  char value[ValueReadSize];
+  bool answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::Serve, FlagOffDefault, value, sizeof value);
+  read.Serve = ParseSettingFlag(value);
+  answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::Port, OverlayPortDefault, value, sizeof value) &&
+             answered;
+  read.Port = ParseOverlayPort(value);
+  answered = ReadSettingAnswered(SettingsSection::Overlay, SettingsKey::KeepAliveSeconds, OverlayKeepAliveDefault,
+                                 value, sizeof value) &&
+             answered;
+  read.KeepAliveSeconds = ParseOverlayKeepAlive(value);
+  answered = ReadOverlayKey(read.Key) && answered;
+  if (answered || Loaded.overlay.Port == 0) Loaded.overlay = read;
 }
 
 // A key the user left as shown is not written: what the file holds may be newer than
 // what was read (a read that failed gave the default).
 void StoreOverlaySettings(const OverlaySettings& overlay) {
   const OverlaySettings shown = Loaded.overlay;
-  Loaded.overlay = overlay;
+  Loaded.overlay.Serve = overlay.Serve;
+  Loaded.overlay.Port = overlay.Port;
   if (overlay.Serve != shown.Serve) WriteFlag(SettingsSection::Overlay, SettingsKey::Serve, overlay.Serve);
   if (overlay.Port != shown.Port) {
     char port[SettingNumberTextSize];
     FormatSettingNumber(overlay.Port, port);
     WriteSetting(SettingsSection::Overlay, SettingsKey::Port, port);
   }
+}
+
+// No key loaded may mean a file changed since, or a first load the system failed (there
+// was no earlier one to keep): the file is read again before a key is made, and none is
+// made unless the system answers, since one made then would be written over the key
+// that the user's saved pages and widgets hold.
+const char* EnsureOverlayKey() {
+  if (Loaded.overlay.Key[0] != '\0') return Loaded.overlay.Key;
+  if (ReadOverlayKey(Loaded.overlay.Key) && Loaded.overlay.Key[0] == '\0' && MakeRandomKey(Loaded.overlay.Key)) {
+    WriteSetting(SettingsSection::Overlay, SettingsKey::Key, Loaded.overlay.Key);
+  }
+  return Loaded.overlay.Key;
+}
+
+const char* RenewOverlayKey() {
+  char key[RandomKeyTextSize];
+  if (!MakeRandomKey(key)) return nullptr;
+  memcpy(Loaded.overlay.Key, key, sizeof key);
+  WriteSetting(SettingsSection::Overlay, SettingsKey::Key, Loaded.overlay.Key);
+  return Loaded.overlay.Key;
 }
 
 void WriteSetting(const char* section, const char* key, const char* value) {

@@ -45,6 +45,8 @@ constexpr const char* StopText = "StopText";
 constexpr const char* Append = "Append";
 constexpr const char* Serve = "Serve";
 constexpr const char* Port = "Port";
+constexpr const char* KeepAliveSeconds = "KeepAliveSeconds";
+constexpr const char* Key = "Key";
 }  // namespace SettingsKey
 
 // Finds the settings file, once per attach: the player's folder +
@@ -66,11 +68,25 @@ const char* OutputSection(int index);
 // Every output's WriteToFile, FilePath, and how its file is written: Encoding, Format,
 // StopText, and for outputs 2 to 8 Append. [Output9] and higher are not read.
 void LoadOutputSettings();
-// The overlay's Serve and Port, from [Overlay].
+// The overlay's Serve, Port, KeepAliveSeconds and Key, from [Overlay]; a Key that is
+// not one reads as none. A read the system failed keeps the overlay's settings as last
+// loaded (the defaults, without a key, before any).
 void LoadOverlaySettings();
-// The overlay's settings, in memory and in the file at once; only the keys whose value
-// differs from the settings in memory are written.
+// The overlay's Serve and Port, in memory and in the file at once; only the keys whose
+// value differs from the settings in memory are written. KeepAliveSeconds is the
+// file's alone: no dialog shows it. The key is not among them either: it changes only
+// through the two below.
 void StoreOverlaySettings(const OverlaySettings& overlay);
+// The overlay's key, for a start of the server or a saved page: the one loaded, else
+// one the file holds now, else a new one, stored at once. "" when there is none: the
+// system could not read the file (a key made then could be written over the one it
+// holds) or gave no random bytes, and then no other origin reads until a later call
+// makes one.
+const char* EnsureOverlayKey();
+// A new key in place of the one loaded, stored at once, for the user who wants the
+// pages and widgets holding the old one to stop reading. Null, with the old key kept,
+// when the system gave no random bytes.
+const char* RenewOverlayKey();
 // The donation request's state, Misc/Paypal.
 int32_t ReadPromptState();
 

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "platform/random_key.h"
+
 // The player's main window is small (mini) or of its normal size; each mode keeps its
 // own options.
 enum class WindowMode { Mini, Normal };
@@ -47,9 +49,20 @@ constexpr uint16_t DefaultOverlayPort = 8975;
 constexpr int32_t LowestOverlayPort = 1024;
 constexpr int32_t HighestOverlayPort = 65535;
 
+// How long an events stream may stay quiet before it gets a comment line, so that
+// nothing between drops an idle connection. Not in the dialog: a proxy that drops
+// connections sooner is the reason to change it, by the key [Overlay] KeepAliveSeconds.
+constexpr int32_t DefaultOverlayKeepAliveSeconds = 15;
+constexpr int32_t LowestOverlayKeepAliveSeconds = 1;
+constexpr int32_t HighestOverlayKeepAliveSeconds = 3600;
+
 struct OverlaySettings {
   bool Serve;
   uint16_t Port;  // LowestOverlayPort..HighestOverlayPort
+  uint16_t KeepAliveSeconds;  // LowestOverlayKeepAliveSeconds..HighestOverlayKeepAliveSeconds
+  // Another origin reads the state only with it; empty until the first start of the
+  // server (or while the system gives no random bytes). Made by the plug-in alone.
+  char Key[RandomKeyTextSize];
 };
 
 struct PluginSettings {

@@ -4,6 +4,7 @@
 #include "testhost/fault_injector.h"
 
 
+#include <bcrypt.h>
 #include <commctrl.h>
 #include <commdlg.h>
 #include <errno.h>
@@ -102,6 +103,15 @@ struct ReturnsFailedHresult : Observes {
   template <typename R, typename Real, typename... A>
   static R Fail(Real, A...) {
     return E_FAIL;
+  }
+};
+
+// STATUS_UNSUCCESSFUL: the system's random generator gave no bytes.
+struct ReturnsFailedStatus : Observes {
+  template <typename R, typename Real, typename... A>
+  static R Fail(Real, A...) {
+    constexpr LONG Unsuccessful = static_cast<LONG>(0xC0000001L);
+    return static_cast<R>(Unsuccessful);
   }
 };
 
@@ -339,6 +349,7 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(send, ReturnsAllOnes<WSAECONNRESET>),
     PEMBLARK_RECIPE(shutdown, ReturnsAllOnes<WSAENOTCONN>),
     PEMBLARK_RECIPE(closesocket, RefusesSocketClose),
+    PEMBLARK_RECIPE(BCryptGenRandom, ReturnsFailedStatus),
 };
 static_assert(sizeof Recipes / sizeof Recipes[0] <= MaxSlots, "a slot for each recipe");
 #undef PEMBLARK_RECIPE

@@ -3,11 +3,12 @@
 // this program's thread, so the message loop never stops: a second thread only reads
 // the lines and hands each to the loop as a thread message.
 //
-// usage: pemblark_overlay_host PORT
+// usage: pemblark_overlay_host PORT KEY
 // Commands, one a line, fields separated by tabs; each is answered with one line,
 // "ok ..." once it is done or "error <why>":
-//   save <path>                    the overlay page as saved for PORT, written to <path>
-//   start                          the plug-in loaded, with the overlay on at PORT, attached
+//   save <path>                    the overlay page as saved for PORT and KEY, written to <path>
+//   start                          the plug-in loaded, with the overlay on at PORT and its key
+//                                  KEY in the settings, attached
 //   play <title> <artist> <album>  the player's play message; the texts are UTF-8 here and
 //                                  reach the plug-in in the ANSI code page, as the player sends them
 //   stop                           the player's stop message
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "overlay/overlay_page.h"
+#include "platform/random_key.h"
 #include "testhost/files.h"
 #include "testhost/host_windows.h"
 #include "testhost/plugin_host.h"
@@ -37,6 +39,7 @@ constexpr DWORD AttachWaitMs = 2000;
 
 struct Session {
   uint16_t port;
+  std::string key;
   testhost::HostWindows windows;
   testhost::PluginHost host;
   bool started;
@@ -79,7 +82,7 @@ bool ToAnsi(const std::string& utf8, std::string& ansi) {
 std::string SaveCommand(const Session& session, const std::vector<std::string>& fields) {
   if (fields.size() != 2) return "error save takes one path";
   static OverlayPageBuilder builder;
-  const OverlayBytes page = BuildOverlayPage(builder, session.port, AllOverlayFields);
+  const OverlayBytes page = BuildOverlayPage(builder, session.port, session.key.c_str(), AllOverlayFields);
   if (!testhost::WriteFileBytes(fields[1], std::string(page.bytes, page.length))) {
     return "error cannot write " + fields[1];
   }
@@ -105,7 +108,7 @@ std::string StartCommand(Session& session) {
   if (session.started) return "error already started";
   testhost::RemoveUserSettings();
   const std::string settings = "[Misc]\r\nPaypal=5\r\n[Overlay]\r\nServe=1\r\nPort=" +
-                               std::to_string(session.port) + "\r\n";
+                               std::to_string(session.port) + "\r\nKey=" + session.key + "\r\n";
   if (!testhost::WriteFileBytes(testhost::SettingsFilePath(), settings)) return "error cannot write the settings";
   if (!session.host.Load()) return "error " + session.host.LastError();
   session.started = true;
@@ -202,15 +205,16 @@ DWORD WINAPI ReadLines(void* parameter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long port = argc == 2 ? strtol(argv[1], nullptr, 10) : 0;
-  if (port < 1024 || port > 65535) {
-    fprintf(stderr, "usage: pemblark_overlay_host PORT (1024 to 65535)\n");
+  const long port = argc == 3 ? strtol(argv[1], nullptr, 10) : 0;
+  if (port < 1024 || port > 65535 || !IsRandomKeyText(argv[2])) {
+    fprintf(stderr, "usage: pemblark_overlay_host PORT KEY (1024 to 65535, and 32 small hex digits)\n");
     return 2;
   }
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
   static Session session;
   session.port = static_cast<uint16_t>(port);
+  session.key = argv[2];
   if (!testhost::CreateHostWindows(session.windows)) {
     Answer("error cannot create the player's windows");
     return 1;

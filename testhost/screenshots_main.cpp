@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   testhost::WriteFileBytes(testhost::SettingsFilePath(),
                  "[Misc]\r\nWriteToFile=1\r\nFilePath=C:\\Users\\Public\\nowplaying.txt\r\n"
                  "[NormalMode]\r\nAlwaysOnTop=1\r\nOpacity=230\r\n[MiniMode]\r\nShowInTask=0\r\n"
-                 "[Overlay]\r\nServe=1\r\n");
+                 "[Overlay]\r\nServe=1\r\nKey=3f9c2a7e5b1d4c8f9a6e2b7d1c5f8a3e\r\n");
 
   testhost::HostWindows windows;
   testhost::PluginHost host;

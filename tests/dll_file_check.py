@@ -9,7 +9,7 @@ import pefile
 
 ALLOWED_IMPORTS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comdlg32.dll",
-    "comctl32.dll", "shlwapi.dll", "msvcrt.dll", "ntdll.dll", "ws2_32.dll",
+    "comctl32.dll", "shlwapi.dll", "msvcrt.dll", "ntdll.dll", "ws2_32.dll", "bcrypt.dll",
 }
 
 EXPECTED_VERSION_STRINGS = {

@@ -35,6 +35,9 @@ struct AttachmentRecord {
   WindowSubclass mainHook;
   WindowSubclass trayOwnerHook;
   PopupMenus menus = {};
+  // Started, moved and stopped by every load of the settings and the overlay dialog's
+  // OK; the visual handler hands it each play and stop.
+  OverlayServer overlay;
 };
 
 AttachmentRecord Attachment;
@@ -112,16 +115,11 @@ void AttachToHost() {
   DropSettingsByteOrderMark();
   BuildPopupMenus(Attachment.menus);
   const PluginSettings& settings = LoadedSettings();
-  ReloadSettings(Attachment.menus, Attachment.player, settings);
+  // A port in use leaves the server off and the plug-in running; the server says why.
+  // An attach again without a detach between finds a server of the last one running.
+  ReloadSettings(Attachment.menus, Attachment.player, Attachment.overlay, settings);
   SavePlayersStyle(Attachment.player);
   ApplyCurrentMode(Attachment.player, settings);
-  // A port in use leaves the server off and the plug-in running; the state says why.
-  // An attach again without a detach between finds a server of the last one running.
-  if (settings.overlay.Serve) {
-    StartOverlayServer(settings.overlay.Port);
-  } else {
-    StopOverlayServer();
-  }
   HookTrayOwner();
   MaybeShowDonationPrompt(Attachment.player.handle);
 }
@@ -152,7 +150,7 @@ LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LP
       OnHostShown(Attachment.player, LoadedSettings(), wParam);
       break;
     case WM_COMMAND:
-      OnHostCommand(Attachment.menus, Attachment.player, LoadedSettings(), LOWORD(wParam));
+      OnHostCommand(Attachment.menus, Attachment.player, Attachment.overlay, LoadedSettings(), LOWORD(wParam));
       break;
     case WM_RBUTTONDOWN:
       if (OnHostRightButtonDown(Attachment.menus, Attachment.player, lParam)) return 0;
@@ -181,7 +179,7 @@ void ForgetHookOfGoneWindow(WindowSubclass& hook) {
 
 }  // namespace
 
-void StartAttach() {
+OverlayServer& StartAttach() {
   // Every text the plug-in scans or cuts goes by the code page's characters from here on.
   ReadSystemAnsiCodePage();
   Attachment.state = AttachState::Waiting;
@@ -191,6 +189,7 @@ void StartAttach() {
   StopAttachTimer();
   Attachment.player.handle = FindMainWindow();
   Attachment.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
+  return Attachment.overlay;
 }
 
 void DetachFromHost(WinsockRelease release) {
@@ -200,7 +199,7 @@ void DetachFromHost(WinsockRelease release) {
   RemoveSubclass(Attachment.mainHook);
   GiveBackPlayerWindow(Attachment.player);
   DestroyPopupMenus(Attachment.menus);
-  StopOverlayServer(release);
+  StopOverlayServer(Attachment.overlay, release);
 }
 
 void HookTrayOwnerIfMissing() {

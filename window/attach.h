@@ -10,8 +10,9 @@
 constexpr UINT AttachTimerPeriod = 500;
 
 // Starts waiting for the main window; a start while attached attaches again without
-// hooking anything twice.
-void StartAttach();
+// hooking anything twice. The overlay's server, which the attachment keeps from then
+// on, is the one each play and stop is handed to.
+OverlayServer& StartAttach();
 // Also run when the module is unloaded without the player's clean-up message, so
 // that no window, timer or socket is left calling into freed code; there, under the
 // loader lock, Winsock is left started (`release`).

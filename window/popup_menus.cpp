@@ -108,13 +108,23 @@ bool ToggleIfModeOption(const PopupMenus& menus, PlayerWindow& window, const Plu
 
 void ShowOpacityOnPlayer(void* window, uint8_t alpha) { PreviewOpacity(*static_cast<PlayerWindow*>(window), alpha); }
 
+OverlayServerReport ApplyToOverlay(void* overlay, const OverlaySettings& settings) {
+  return ApplyOverlaySettings(*static_cast<OverlayServer*>(overlay), settings);
+}
+
+OverlayServerReport ReportOfOverlay(void* overlay) { return ReportOverlayServer(*static_cast<OverlayServer*>(overlay)); }
+
+void KeyOfOverlay(void* overlay, const char* key) { UseOverlayKey(*static_cast<OverlayServer*>(overlay), key); }
+
 // The dialog previews the opacity on the window, so once it has been open the mode
 // is applied again, from the saved settings or the unchanged ones.
-void EditOptions(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings) {
+void EditOptions(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+                 const PluginSettings& settings) {
   const OpacityPreview preview = {ShowOpacityOnPlayer, &window};
-  const OptionsOutcome outcome = OpenOptionsDialog(window.handle, window.mode, settings, preview);
+  const OverlayServerControl server = {ApplyToOverlay, ReportOfOverlay, KeyOfOverlay, &overlay};
+  const OptionsOutcome outcome = OpenOptionsDialog(window.handle, window.mode, settings, preview, server);
   if (outcome == OptionsOutcome::NotShown) return;
-  if (outcome == OptionsOutcome::Saved) ReloadSettings(menus, window, settings);
+  if (outcome == OptionsOutcome::Saved) ReloadSettings(menus, window, overlay, settings);
   ApplyCurrentMode(window, settings);
 }
 
@@ -129,7 +139,8 @@ bool InMiniStrip(UINT x, UINT y, LONG width) {
 
 }  // namespace
 
-void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings) {
+void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+                    const PluginSettings& settings) {
   UpdateModeFromWindow(window);
   for (WindowMode mode : BothModes) {
     LoadModeSettings(mode);
@@ -137,6 +148,9 @@ void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, const PluginS
   }
   LoadOutputSettings();
   LoadOverlaySettings();
+  // A server to serve needs its key for other origins; the first start makes it.
+  if (settings.overlay.Serve) EnsureOverlayKey();
+  ApplyOverlaySettings(overlay, settings.overlay);
   RefreshOutputFiles(settings);
 }
 
@@ -169,11 +183,12 @@ bool OnHostRightButtonDown(const PopupMenus& menus, const PlayerWindow& window, 
   return true;
 }
 
-void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings, UINT id) {
+void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+                   const PluginSettings& settings, UINT id) {
   if (ToggleIfModeOption(menus, window, settings, id)) return;
   switch (id) {
     case IDM_OPTIONS:
-      EditOptions(menus, window, settings);
+      EditOptions(menus, window, overlay, settings);
       break;
     case IDM_ABOUT:
       OpenAboutDialog(window.handle);

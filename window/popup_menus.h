@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "overlay/overlay_server.h"
 #include "settings/settings_model.h"
 #include "window/window_mode.h"
 
@@ -16,9 +17,12 @@ struct PopupMenus {
 void BuildPopupMenus(PopupMenus& menus);
 void DestroyPopupMenus(PopupMenus& menus);
 // Reads every setting again into `settings` (the settings as loaded), with the mode
-// from the window's height; the check marks follow, and the now-playing files.
-void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings);
+// from the window's height; the check marks follow, the now-playing files, and the
+// overlay's server.
+void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+                    const PluginSettings& settings);
 // True when the click was in the top strip: the menu opened and the player must not
 // see the click.
 bool OnHostRightButtonDown(const PopupMenus& menus, const PlayerWindow& window, LPARAM lParam);
-void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, const PluginSettings& settings, UINT id);
+void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+                   const PluginSettings& settings, UINT id);

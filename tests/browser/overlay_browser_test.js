@@ -1,9 +1,12 @@
 // The overlay in a real browser: Debian's headless Chromium, driven through
 // puppeteer-core, against the plug-in serving inside the test host under Wine
 // (pemblark_overlay_host, which plays the player's part on our commands).
-//  - The saved page (a file, with the server's address inside), opened before the
-//    plug-in starts, shows nothing; once the plug-in serves and a track plays, it
-//    shows the track without a reload.
+//  - The saved page (a file, with the server's address and the overlay's key inside,
+//    whose requests say "Origin: null"), opened before the plug-in starts, shows
+//    nothing; once the plug-in serves and a track plays, it shows the track without a
+//    reload.
+//  - A page of another origin (a server of this script's own on another port) reads
+//    the state with the key; without it, or with another, the browser refuses it.
 //  - The served page shows a track sent in the ANSI code page, accents and "&"
 //    included, changes on the next play, and shows nothing on a stop.
 //  - With --picture, the served page on a dark background is saved as a PNG there.
@@ -14,7 +17,9 @@
 // usage: node overlay_browser_test.js --host HOST_EXE --prefix WINEPREFIX --port PORT [--picture PNG]
 "use strict";
 const { spawn } = require("child_process");
+const crypto = require("crypto");
 const fs = require("fs");
+const http = require("http");
 const os = require("os");
 const path = require("path");
 
@@ -89,13 +94,13 @@ function windowsPath(unixPath) { return "Z:" + unixPath.replace(/\//g, "\\"); }
 
 // The test host under Wine, answering each command with one line.
 class Host {
-  constructor(exe, prefix, port) {
+  constructor(exe, prefix, port, key) {
     this.output = "";
     this.errors = "";
     this.waiting = null;
     this.exited = null;
     this.quitAsked = false;
-    this.process = spawn("wine", [exe, String(port)], {
+    this.process = spawn("wine", [exe, String(port), key], {
       cwd: path.dirname(exe),
       env: { ...process.env, WINEPREFIX: prefix, WINEDEBUG: "-all", WINEDLLOVERRIDES: "mscoree,mshtml=" },
       stdio: ["pipe", "pipe", "pipe"],
@@ -223,6 +228,33 @@ function watch(page, name, log) {
   page.on("response", (response) => log.push(`${name} response: ${response.status()} ${response.url()}`));
 }
 
+// A page of another origin than the overlay's: an empty page served on a port of the
+// loopback address that the system picks.
+function startOtherOrigin() {
+  return new Promise((resolve, reject) => {
+    const server = http.createServer((request, response) => {
+      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" });
+      response.end("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Another site</title></head>" +
+                   "<body></body></html>");
+    });
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+// What a page gets from fetching `address`: the state's "version", or the error the
+// browser gave instead.
+function fetchFrom(page, address) {
+  return page.evaluate(async (url) => {
+    try {
+      const response = await fetch(url, { cache: "no-store" });
+      return { status: response.status, version: (await response.json()).version };
+    } catch (error) {
+      return { refused: error.name };
+    }
+  }, address);
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   const missing = missingTools();
@@ -231,11 +263,14 @@ async function main() {
   const origin = `http://127.0.0.1:${options.port}`;
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "pemblark-browser-"));
   const savedPagePath = path.join(scratch, "overlay.html");
+  // The overlay's key, as the plug-in would have made it: from the system's generator.
+  const key = crypto.randomBytes(16).toString("hex");
   let host = null;
   let browser = null;
+  let otherOrigin = null;
   let step = "starting the test host";
   try {
-    host = new Host(options.host, options.prefix, options.port);
+    host = new Host(options.host, options.prefix, options.port, key);
     await host.answer("the start", HostReadyMs);
     step = "saving the page";
     await host.command(["save", windowsPath(savedPagePath)]);
@@ -285,6 +320,23 @@ async function main() {
       await served.evaluate(() => { document.documentElement.style.background = ""; });
     }
 
+    step = "a page of another origin";
+    otherOrigin = await startOtherOrigin();
+    const other = await browser.newPage();
+    watch(other, "another origin's page", lastLog);
+    await other.goto(`http://127.0.0.1:${otherOrigin.address().port}/`, { waitUntil: "load" });
+    const wrongKey = crypto.randomBytes(16).toString("hex");
+    const reads = {
+      withTheKey: await fetchFrom(other, `${origin}/now.json?key=${key}`),
+      withoutAKey: await fetchFrom(other, `${origin}/now.json`),
+      withAnotherKey: await fetchFrom(other, `${origin}/now.json?key=${wrongKey}`),
+    };
+    const expected = { withTheKey: { status: 200, version: 1 }, withoutAKey: { refused: "TypeError" },
+                       withAnotherKey: { refused: "TypeError" } };
+    if (JSON.stringify(reads) !== JSON.stringify(expected)) {
+      throw new Error(`another origin read ${JSON.stringify(reads)}, not ${JSON.stringify(expected)}`);
+    }
+
     step = "the next play";
     await host.command(["play", ...NextTrack.sent]);
     await waitForTrack(served, NextTrack, "the served page");
@@ -303,6 +355,7 @@ async function main() {
     throw error;
   } finally {
     if (browser) await browser.close().catch(() => {});
+    if (otherOrigin) otherOrigin.close();
     if (host) await host.quit().catch(() => {});
     fs.rmSync(scratch, { recursive: true, force: true });
   }

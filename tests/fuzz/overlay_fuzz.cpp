@@ -2,8 +2,8 @@
 // with code page 1252 or 932 as the ANSI code page.
 // Input: two bytes of the port (big-endian), one byte of choices (the size of the
 // pieces the request is fed in, whether the state is playing, whether the code page is
-// 932), then the bytes of a request. The same bytes, cut at their zero bytes, are also
-// the six texts of a state.
+// 932), then the bytes of a request, read by a server whose key is ServerKey. The same
+// bytes, cut at their zero bytes, are also the six texts of a state.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -30,10 +30,23 @@ void Require(bool condition) {
   if (!condition) abort();
 }
 
+constexpr char KeyInQuery[] = "key=00112233445566778899aabbccddeeff";
+constexpr const char* ServerKey = KeyInQuery + sizeof "key=" - 1;
+
+bool Contains(const char* bytes, size_t size, const char* part) {
+  const size_t length = strlen(part);
+  for (size_t at = 0; at + length <= size; ++at) {
+    if (memcmp(bytes + at, part, length) == 0) return true;
+  }
+  return false;
+}
+
+bool Holds(OverlayBytes bytes, const char* part) { return Contains(bytes.bytes, bytes.length, part); }
+
 bool SameDecision(const RequestDecision& a, const RequestDecision& b) {
   if (a.outcome != b.outcome || a.status != b.status || a.head != b.head) return false;
   if (a.outcome == RequestOutcome::Serve || a.outcome == RequestOutcome::Preflight) {
-    if (a.route != b.route || a.privateNetwork != b.privateNetwork) return false;
+    if (a.route != b.route || a.shared != b.shared || a.privateNetwork != b.privateNetwork) return false;
     if (a.fields.count != b.fields.count) return false;
     for (size_t i = 0; i < a.fields.count; ++i) {
       if (a.fields.order[i] != b.fields.order[i]) return false;
@@ -50,9 +63,9 @@ bool EndsWith(OverlayBytes bytes, const char* end) {
 void CheckRequest(const char* bytes, size_t size, uint16_t port, size_t piece) {
   static HttpRequestParser whole;
   static HttpRequestParser pieces;
-  StartRequest(whole, port);
+  StartRequest(whole, port, ServerKey);
   const RequestDecision decided = FeedRequest(whole, bytes, size);
-  StartRequest(pieces, port);
+  StartRequest(pieces, port, ServerKey);
   RequestDecision inPieces = FeedRequest(pieces, bytes, 0);
   for (size_t at = 0; at < size; at += piece) {
     inPieces = FeedRequest(pieces, bytes + at, size - at < piece ? size - at : piece);
@@ -60,6 +73,10 @@ void CheckRequest(const char* bytes, size_t size, uint16_t port, size_t piece) {
   Require(SameDecision(decided, inPieces));
   // A head that cannot end within the bound is refused, never waited for.
   if (size > RequestHeadLimit) Require(decided.outcome != RequestOutcome::NeedMore);
+
+  // Shared only with the key asked for, never the page, and the private network only so.
+  if (decided.shared) Require(decided.route != OverlayRoute::Page && Contains(bytes, size, KeyInQuery));
+  if (decided.privateNetwork) Require(decided.shared);
 
   static char response[ResponseLimit];
   switch (decided.outcome) {
@@ -70,13 +87,17 @@ void CheckRequest(const char* bytes, size_t size, uint16_t port, size_t piece) {
       for (size_t i = 0; i < decided.fields.count; ++i) {
         for (size_t j = 0; j < i; ++j) Require(decided.fields.order[i] != decided.fields.order[j]);
       }
-      Require(EndsWith(BuildServedHead(response, decided.route, decided.head, size), "\r\n\r\n"));
+      const OverlayBytes head = BuildServedHead(response, decided.route, decided.head, size, decided.shared);
+      Require(EndsWith(head, "\r\n\r\n") && Holds(head, "Access-Control-") == decided.shared);
       break;
     }
     case RequestOutcome::Preflight:
       Require(decided.status == 204 && decided.route != OverlayRoute::Page);
-      Require(EndsWith(BuildPreflightResponse(response, decided.privateNetwork), "\r\n\r\n"));
+    {
+      const OverlayBytes answer = BuildPreflightResponse(response, decided.shared, decided.privateNetwork);
+      Require(EndsWith(answer, "\r\n\r\n") && Holds(answer, "Access-Control-") == decided.shared);
       break;
+    }
     case RequestOutcome::Refuse: {
       const int status = decided.status;
       Require(status == 400 || status == 404 || status == 405 || status == 421 || status == 431);
@@ -222,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static OverlayPageBuilder page;
   static const OverlayFields fields = {{OverlayField::Album, OverlayField::Title}, 2};
-  Require(EndsWith(BuildOverlayPage(page, port, fields), "</html>\n"));
+  const OverlayBytes built = BuildOverlayPage(page, port, ServerKey, fields);
+  Require(EndsWith(built, "</html>\n") && Holds(built, ServerKey) == (port != 0));
   return 0;
 }

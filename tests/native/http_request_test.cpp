@@ -1,6 +1,7 @@
 // The overlay server's reading of a request, from the bytes a client sends to what is
-// answered: each route, each refusal and the order among them, the same decision
-// whatever the pieces the bytes arrive in, and the bound on the head at its edge.
+// answered: each route, each refusal and the order among them, whether another origin
+// may read the answer (the overlay's key), the same decision whatever the pieces the
+// bytes arrive in, and the bound on the head at its edge.
 #include "overlay/http_request.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,18 @@
 namespace {
 
 constexpr uint16_t Port = 8975;
+// The server's key, and near misses of it.
+const std::string Key = "5c1f0e8a9b3d47e2a6c4f1b08d9e7a35";
+const std::string KeyOneDigitOff = "5c1f0e8a9b3d47e2a6c4f1b08d9e7a36";
+const std::string KeyInCapitals = "5C1F0E8A9B3D47E2A6C4F1B08D9E7A35";
 using Outcome = RequestOutcome;
 
 struct Case {
   const char* name;
   std::string request;
-  // "serve <route> get|head [<the page's lines>]", "preflight <route> [private]",
-  // "refuse <status> [head]" (head: the refusal goes without its body), "need more".
+  // "serve <route> get|head [shared] [<the page's lines>]", "preflight <route> [shared]
+  // [private]", "refuse <status> [head]" (head: the refusal goes without its body),
+  // "need more". shared: any origin may read the answer, or the preflight allows it.
   const char* decision;
 };
 
@@ -38,7 +44,8 @@ std::string Described(const RequestDecision& decision) {
   switch (decision.outcome) {
     case Outcome::NeedMore: return "need more";
     case Outcome::Serve:
-      text = std::string("serve ") + RouteName(decision.route) + (decision.head ? " head" : " get");
+      text = std::string("serve ") + RouteName(decision.route) + (decision.head ? " head" : " get") +
+             (decision.shared ? " shared" : "");
       if (decision.route == OverlayRoute::Page) {
         for (size_t i = 0; i < decision.fields.count; ++i) {
           text += (i > 0 ? "," : " ") + std::string(fieldNames[int(decision.fields.order[i])]);
@@ -46,7 +53,8 @@ std::string Described(const RequestDecision& decision) {
       }
       return decision.status == 200 ? text : text + " with status " + std::to_string(decision.status);
     case Outcome::Preflight:
-      text = std::string("preflight ") + RouteName(decision.route) + (decision.privateNetwork ? " private" : "");
+      text = std::string("preflight ") + RouteName(decision.route) + (decision.shared ? " shared" : "") +
+             (decision.privateNetwork ? " private" : "");
       return decision.status == 204 ? text : text + " with status " + std::to_string(decision.status);
     case Outcome::Refuse: return "refuse " + std::to_string(decision.status) + (decision.head ? " head" : "");
   }
@@ -55,8 +63,8 @@ std::string Described(const RequestDecision& decision) {
 
 HttpRequestParser Parser;
 
-RequestDecision Feed(const std::string& bytes, uint16_t port = Port) {
-  StartRequest(Parser, port);
+RequestDecision Feed(const std::string& bytes, uint16_t port = Port, const std::string& key = Key) {
+  StartRequest(Parser, port, key.c_str());
   return FeedRequest(Parser, bytes.data(), bytes.size());
 }
 
@@ -88,14 +96,46 @@ const std::vector<Case> Cases = {
     {"header values with other encodings' bytes",
      "GET /now.json HTTP/1.1\r\n" + Host + "User-Agent: caf\xC3\xA9\r\n\r\n", "serve now.json get"},
 
+    // Another origin reads the state with the overlay's key alone, whatever Origin says.
+    {"state with the key", "GET /now.json?key=" + Key + " HTTP/1.1\r\n" + Host + "\r\n", "serve now.json get shared"},
+    {"events with the key among other pairs", "GET /events?t=1&key=" + Key + "&x HTTP/1.1\r\n" + Host + "\r\n",
+     "serve events get shared"},
+    {"HEAD with the key, absolute form",
+     "HEAD http://localhost:8975/now.json?key=" + Key + " HTTP/1.1\r\n" + Host + "\r\n", "serve now.json head shared"},
+    {"Origin null with the key", "GET /events?key=" + Key + " HTTP/1.1\r\n" + Host + "Origin: null\r\n\r\n",
+     "serve events get shared"},
+    {"Origin null without the key", "GET /events HTTP/1.1\r\n" + Host + "Origin: null\r\n\r\n", "serve events get"},
+    {"a key one digit off", "GET /now.json?key=" + KeyOneDigitOff + " HTTP/1.1\r\n" + Host + "\r\n",
+     "serve now.json get"},
+    {"the key in capitals", "GET /now.json?key=" + KeyInCapitals + " HTTP/1.1\r\n" + Host + "\r\n",
+     "serve now.json get"},
+    {"the key one digit short", "GET /now.json?key=" + Key.substr(1) + " HTTP/1.1\r\n" + Host + "\r\n",
+     "serve now.json get"},
+    {"the key and a digit more", "GET /now.json?key=" + Key + "0 HTTP/1.1\r\n" + Host + "\r\n",
+     "serve now.json get"},
+    {"an empty key", "GET /events?key= HTTP/1.1\r\n" + Host + "\r\n", "serve events get"},
+    {"the key in the path", "GET /now.json/" + Key + " HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
+    {"the first key counts", "GET /now.json?key=" + KeyOneDigitOff + "&key=" + Key + " HTTP/1.1\r\n" + Host + "\r\n",
+     "serve now.json get"},
+    {"the key on the page: ignored, the lines still chosen",
+     "GET /?key=" + Key + "&fields=artist HTTP/1.1\r\n" + Host + "\r\n", "serve page get artist"},
+
     // The browser's preflight before reading the state from another origin.
-    {"preflight",
+    {"preflight with the key",
+     "OPTIONS /now.json?key=" + Key + " HTTP/1.1\r\n" + Host +
+         "Origin: null\r\nAccess-Control-Request-Method: GET\r\n\r\n",
+     "preflight now.json shared"},
+    {"preflight with the key, for the private network",
+     "OPTIONS /events?key=" + Key + " HTTP/1.1\r\n" + Host +
+         "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Private-Network: true\r\n\r\n",
+     "preflight events shared private"},
+    {"preflight without the key: allows nothing",
      "OPTIONS /now.json HTTP/1.1\r\n" + Host + "Origin: null\r\nAccess-Control-Request-Method: GET\r\n\r\n",
      "preflight now.json"},
-    {"preflight for the private network",
-     "OPTIONS /events HTTP/1.1\r\n" + Host +
+    {"preflight with a wrong key, for the private network: allows nothing",
+     "OPTIONS /events?key=" + KeyOneDigitOff + " HTTP/1.1\r\n" + Host +
          "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Private-Network: true\r\n\r\n",
-     "preflight events private"},
+     "preflight events"},
 
     // Not HTTP/1.0 or 1.1 as written.
     {"bare line feeds", "GET / HTTP/1.1\nHost: 127.0.0.1:8975\n\n", "refuse 400"},
@@ -159,6 +199,8 @@ const std::vector<Case> Cases = {
      "refuse 405"},
     {"preflight for the page", "OPTIONS / HTTP/1.1\r\n" + Host + "Access-Control-Request-Method: GET\r\n\r\n",
      "refuse 405"},
+    {"preflight for the page with the key",
+     "OPTIONS /?key=" + Key + " HTTP/1.1\r\n" + Host + "Access-Control-Request-Method: GET\r\n\r\n", "refuse 405"},
 };
 
 TEST(HttpRequest, DecidesEachRequestOfTheTable) {
@@ -173,14 +215,14 @@ TEST(HttpRequest, DecidesTheSameWhereverThePiecesSplit) {
   for (const Case& c : Cases) {
     const std::string expected = c.decision;
     for (size_t split = 0; split <= c.request.size(); ++split) {
-      StartRequest(Parser, Port);
+      StartRequest(Parser, Port, Key.c_str());
       RequestDecision decision = FeedRequest(Parser, c.request.data(), split);
       if (decision.outcome == Outcome::NeedMore) {
         decision = FeedRequest(Parser, c.request.data() + split, c.request.size() - split);
       }
       ASSERT_EQ(Described(decision), expected) << c.name << ", split at " << split;
     }
-    StartRequest(Parser, Port);
+    StartRequest(Parser, Port, Key.c_str());
     RequestDecision decision = {};
     for (char byte : c.request) decision = FeedRequest(Parser, &byte, 1);
     EXPECT_EQ(Described(decision), expected) << c.name << ", byte by byte";
@@ -205,6 +247,24 @@ TEST(HttpRequest, ChecksTheHostAgainstThePortItWasGiven) {
   EXPECT_EQ(Feed("GET / HTTP/1.1\r\nHost: localhost:8975\r\n\r\n", 1024).status, 421);
 }
 
+// Until the server has a key, no other origin reads, whatever the request offers.
+TEST(HttpRequest, AServerWithoutAKeySharesWithNoOne) {
+  for (const std::string& key : {std::string(""), std::string("abc"), Key.substr(1), KeyInCapitals}) {
+    SCOPED_TRACE("the server's key: \"" + key + "\"");
+    for (const std::string& given : {std::string(""), key, Key}) {
+      EXPECT_EQ(Described(Feed("GET /now.json?key=" + given + " HTTP/1.1\r\n" + Host + "\r\n", Port, key)),
+                "serve now.json get")
+          << "given: " << given;
+      EXPECT_EQ(Described(Feed("OPTIONS /events?key=" + given + " HTTP/1.1\r\n" + Host +
+                                   "Access-Control-Request-Method: GET\r\n"
+                                   "Access-Control-Request-Private-Network: true\r\n\r\n",
+                               Port, key)),
+                "preflight events")
+          << "given: " << given;
+    }
+  }
+}
+
 // A head of `size` bytes: the request line, one header filled to make the size, Host
 // and the empty line.
 std::string HeadOfSize(size_t size) {
@@ -225,7 +285,7 @@ TEST(HttpRequest, TakesAHeadOfEightKibibytesAndRefusesOneByteMore) {
   for (size_t size : {size_t{8192}, size_t{8193}}) {
     const std::string head = HeadOfSize(size);
     for (size_t split : {size_t{1}, size_t{4096}, size_t{8190}, size_t{8191}, size_t{8192}}) {
-      StartRequest(Parser, Port);
+      StartRequest(Parser, Port, Key.c_str());
       RequestDecision decision = FeedRequest(Parser, head.data(), split);
       if (decision.outcome == Outcome::NeedMore) decision = FeedRequest(Parser, head.data() + split, size - split);
       EXPECT_EQ(decision.status, size == 8192 ? 200 : 431) << size << " split at " << split;

@@ -85,11 +85,12 @@ function shown() {
   };
 }
 
-// The lines chosen, in the order chosen; the saved page reads the server's address.
+// The lines chosen, in the order chosen; the saved page reads the server's address,
+// with the key that lets a file's page read it.
 assert.deepStrictEqual(elements.track.children.map((e) => e.id), ["album", "artist", "title"]);
 assert.deepStrictEqual([elements.artist.hidden, elements.title.hidden, elements.album.hidden], [false, false, true]);
 assert.strictEqual(sources.length, 1);
-assert.strictEqual(sources[0].url, "http://127.0.0.1:8975/events");
+assert.strictEqual(sources[0].url, "http://127.0.0.1:8975/events?key=0f1e2d3c4b5a69788796a5b4c3d2e1f0");
 
 // The first play shows at once; the next fades out, changes, fades in.
 sources[0].track(play(1, "Café & <b>", "Sigur Rós"));
@@ -134,6 +135,6 @@ assert.strictEqual(sources.length, 2);
 sources[1].fail(EventSource.CLOSED);
 advance(2000);
 assert.strictEqual(sources.length, 3);
-assert.strictEqual(sources[2].url, "http://127.0.0.1:8975/events");
+assert.strictEqual(sources[2].url, "http://127.0.0.1:8975/events?key=0f1e2d3c4b5a69788796a5b4c3d2e1f0");
 sources[2].track(play(7, "Seven", "D"));
 assert.deepStrictEqual(shown(), { body: "playing", fading: false, title: "Seven", artist: "D" });

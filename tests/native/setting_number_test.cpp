@@ -63,3 +63,14 @@ TEST(SettingNumber, ReadsTheOverlayPortOrTheDefault) {
   };
   for (const auto& c : cases) EXPECT_EQ(ParseOverlayPort(c.text), c.port) << "«" << c.text << "»";
 }
+
+TEST(SettingNumber, ReadsTheOverlayKeepAliveOrTheDefault) {
+  const struct {
+    const char* text;
+    uint16_t seconds;
+  } cases[] = {
+      {"15", 15}, {"1", 1}, {"3600", 3600}, {"0", 15}, {"3601", 15}, {"-5", 15}, {"", 15}, {"often", 15},
+      {"4294967297", 15},  // 2^32 + 1: too large, not the second of its low bits
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseOverlayKeepAlive(c.text), c.seconds) << "«" << c.text << "»";
+}

@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <regex>
 #include <memory>
 #include <set>
 #include <string>
@@ -138,7 +139,10 @@ std::string SeedSettings() {
          "[MiniMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=200\r\n"
          "[NormalMode]\r\nAlwaysOnTop=0\r\nHideOnMin=0\r\nShowInTask=1\r\nOpacity=255\r\n"
          "[Overlay]\r\nServe=1\r\nPort=" +
-         std::to_string(overlayPort) + "\r\n";
+         std::to_string(overlayPort) +
+         // A key of the seed's own, so that the attach writes nothing and the donation
+         // request's answer is still what moves the settings; the dialog makes a new one.
+         "\r\nKey=a3c8e1f06b4d92e75f1a0c3b8d6e4f29\r\n";
 }
 constexpr const char* SeedNowPlaying = "What played before";
 constexpr const char* SeedOldHistory = "An older history\r\n";
@@ -325,14 +329,24 @@ std::string ValueIn(const Ini& ini, const std::string& section, const std::strin
   return k == s->second.end() ? NoFile : k->second;
 }
 
+// The overlay's key is random, so no two runs share it: a new one, in a step, is
+// right where the clean run made one in that step too, or where this run had none yet
+// (its first making failed). Anywhere else it would be written over the key that the
+// user's saved pages hold.
+bool IsNewOverlayKeyAllowed(const std::string& value, const std::string& before, const std::string& cleanBefore,
+                            const std::string& cleanAfter) {
+  static const std::regex key("[0-9a-f]{32}");
+  return std::regex_match(value, key) && (before == NoFile || cleanBefore != cleanAfter);
+}
+
 // After a step, a settings file is a valid INI file whose every key holds the value it
 // had before the step, or the one the clean run's file had after it, and which lost
 // no key. It may be missing only where it was missing before the step: no write may
 // take it away, and before any call failed it is where the clean run wrote it. A file
 // begun in the step may also hold the values of the file it was begun from.
 void CheckSettingsAfterStep(const std::string& stepName, const std::string& path, const std::string& before,
-                            const std::string& beganFrom, const std::string& cleanAfter, bool anyCallFailed,
-                            std::vector<std::string>& broke) {
+                            const std::string& beganFrom, const std::string& cleanBefore,
+                            const std::string& cleanAfter, bool anyCallFailed, std::vector<std::string>& broke) {
   const std::string after = "after step \"" + stepName + "\" the settings file " + path;
   std::string text = testhost::ReadFileBytes(path);
   if (text == NoFile) {
@@ -347,7 +361,7 @@ void CheckSettingsAfterStep(const std::string& stepName, const std::string& path
     text = WithoutMark(text);
     if (text != SeedSettings()) broke.push_back(after + " was written with the byte-order mark at its start");
   }
-  Ini now, old, fresh;
+  Ini now, old, fresh, freshBefore;
   std::string why;
   if (!ParseIni(text, now, why)) {
     broke.push_back(after + " is no valid INI file: " + why);
@@ -355,8 +369,14 @@ void CheckSettingsAfterStep(const std::string& stepName, const std::string& path
   }
   ParseIni(WithoutMark(before != NoFile ? before : beganFrom), old, why);
   if (cleanAfter != NoFile) ParseIni(WithoutMark(cleanAfter), fresh, why);
+  if (cleanBefore != NoFile) ParseIni(WithoutMark(cleanBefore), freshBefore, why);
   for (const auto& section : now) {
     for (const auto& key : section.second) {
+      if (section.first == "Overlay" && key.first == "Key" &&
+          IsNewOverlayKeyAllowed(key.second, ValueIn(old, "Overlay", "Key"), ValueIn(freshBefore, "Overlay", "Key"),
+                                 ValueIn(fresh, "Overlay", "Key"))) {
+        continue;
+      }
       if (ValueIn(old, section.first, key.first) != key.second && ValueIn(fresh, section.first, key.first) != key.second) {
         broke.push_back(after + " holds " + section.first + "." + key.first + "=\"" + key.second +
                         "\", neither the value before the step nor the clean run's");
@@ -844,8 +864,11 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
       // new file first, and a history is cut back to its lines.
       CheckTrackedFiles(name, files, now, clean.nowPlaying, clean.historyAdded, broke);
       for (int place = 0; place < SettingsPlaceCount; ++place) {
+        const std::string cleanBefore = stepIndex > 0 ? baseline.steps[stepIndex - 1].settings[place]
+                                        : place == PluginsSettings ? ByteOrderMark + SeedSettings()
+                                                                   : std::string(NoFile);
         CheckSettingsAfterStep(name, SettingsPaths()[place], settingsBefore[place], settingsBefore[PluginsSettings],
-                               clean.settings[place], firedBefore, broke);
+                               cleanBefore, clean.settings[place], firedBefore, broke);
       }
     }
     CheckNothingLeftBeside(name, leftReported, broke);
@@ -912,11 +935,12 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     testhost::StopWatchingDialogs();
   });
-  step("overlay", "the overlay dialog: its address copied, opened and saved in a page, and OK", [&] {
+  step("overlay", "the overlay dialog: its address copied, opened, a new key, saved in a page, and OK", [&] {
     testhost::AnswerSaveFile(OverlayPagePath());
     testhost::WhenDialogOpens(OverlayCaption, [](HWND dialog) {
       testhost::Click(dialog, IDC_OVERLAY_COPY);
       testhost::Click(dialog, IDC_OVERLAY_OPEN);
+      testhost::Click(dialog, IDC_OVERLAY_NEW_KEY);
       testhost::Click(dialog, IDC_OVERLAY_SAVE_PAGE);
       testhost::Click(dialog, IDOK);
       // A server that could not start keeps the dialog open, saying why.

@@ -1,11 +1,13 @@
 // The browser overlay dialog, opened from Options and driven as a user would: what OK
 // stores and what the server does at once (a client of this program's own fetches
-// the page on the loopback address), Cancel, a port in use or out of range, and the
-// address copied, opened and saved in a page.
+// the page on the loopback address), Cancel, a port in use or out of range, the
+// address copied, opened and saved in a page, and the overlay's key: the address for
+// widgets that holds it, and a new key.
 #include <winsock2.h>
 
 #include <commdlg.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ enum Control {
   Open = IDC_OVERLAY_OPEN,
   SavePage = IDC_OVERLAY_SAVE_PAGE,
   Status = IDC_OVERLAY_STATUS,
+  WidgetAddress = IDC_OVERLAY_WIDGET_ADDRESS,
+  NewKey = IDC_OVERLAY_NEW_KEY,
 };
 
 // Far from the default, so that a real overlay on this computer is never in the way.
@@ -36,6 +40,11 @@ constexpr uint16_t HeldPort = 45234;
 constexpr uint16_t OtherPort = 45235;
 constexpr uint16_t TypedPort = 45236;
 constexpr uint16_t InvalidCasePort = 45237;
+constexpr uint16_t EditedFromPort = 45238;
+constexpr uint16_t EditedToPort = 45240;
+constexpr uint16_t UnreadablePort = 45242;
+constexpr uint16_t NewKeyPort = 45244;
+constexpr uint16_t EditedKeyPort = 45246;
 constexpr DWORD AnswerWaitMs = 5000;
 
 const char Refused[] = "<refused>";
@@ -52,6 +61,21 @@ std::string FetchPage(uint16_t port) {
   closesocket(socket);
   return response;
 }
+
+// Whether the server on that port lets another origin read the state with `key`.
+bool SharesTheStateWith(uint16_t port, const std::string& key) {
+  const SOCKET socket = testhost::ConnectToOverlay(AF_INET, port);
+  if (socket == INVALID_SOCKET) return false;
+  testhost::SendAll(socket, testhost::OverlayRequest("/now.json?key=" + key, port));
+  std::string response;
+  PumpUntil([&] { return !testhost::ReadAvailable(socket, response); }, AnswerWaitMs);
+  closesocket(socket);
+  const std::string head = response.substr(0, response.find("\r\n\r\n"));
+  return head.compare(0, 15, "HTTP/1.1 200 OK") == 0 &&
+         head.find("\r\nAccess-Control-Allow-Origin: *") != std::string::npos;
+}
+
+bool IsKey(const std::string& text) { return std::regex_match(text, std::regex("[0-9a-f]{32}")); }
 
 // The overlay page, whole, from the server on that port.
 bool ServesThePage(uint16_t port) {
@@ -126,15 +150,23 @@ class OverlayDialogTest : public PluginTest {
   // runs `script` in the overlay dialog, which must close it; then Options is cancelled.
   void WithOverlay(std::function<void(HWND)> script) {
     HWND overlay = nullptr;
-    bool optionsClosed = false;
     testhost::WhenDialogOpens(OverlayCaption, [&](HWND dialog) {
       overlay = dialog;
       script(dialog);
     });
-    testhost::WhenDialogOpens(OptionsCaption, [&](HWND options) {
+    WithOptions([&](HWND options) {
       testhost::PressAltAnd(options, L'b');
       EXPECT_FALSE(IsWindow(overlay)) << "the overlay dialog was left open";
       testhost::Click(options, IDC_CANCEL);
+    }, {OptionsCaption, OverlayCaption});
+  }
+
+  // Opens Options as a user does and runs `script` in it, which must close it; the
+  // dialogs that opened are `opened`.
+  void WithOptions(std::function<void(HWND)> script, const std::vector<std::string>& opened = {OptionsCaption}) {
+    bool optionsClosed = false;
+    testhost::WhenDialogOpens(OptionsCaption, [&](HWND options) {
+      script(options);
       optionsClosed = true;
     });
     testhost::WatchForPopupMenu(
@@ -146,7 +178,7 @@ class OverlayDialogTest : public PluginTest {
     testhost::StopWatchingPopupMenu();
     // The menu's choice arrives as a posted command, and Options runs in its handling.
     PumpUntil([&] { return optionsClosed; }, AttachWaitMs);
-    ASSERT_EQ(testhost::StopWatchingDialogs(), (std::vector<std::string>{OptionsCaption, OverlayCaption}));
+    ASSERT_EQ(testhost::StopWatchingDialogs(), opened);
   }
 
   std::string before;
@@ -160,6 +192,7 @@ TEST_F(OverlayDialogTest, OkServesAtOnceMovesThePortAndTurnsOff) {
     EXPECT_FALSE(testhost::IsChecked(dialog, Serve));
     EXPECT_EQ(testhost::ControlText(dialog, Port), "8975");
     EXPECT_EQ(testhost::ControlText(dialog, Address), "http://127.0.0.1:8975/");
+    EXPECT_EQ(testhost::ControlText(dialog, WidgetAddress), "") << "no key before the server's first start";
     EXPECT_EQ(testhost::ControlText(dialog, Status), "Off: nothing is served");
     testhost::PressAltAnd(dialog, L's');
     EXPECT_TRUE(testhost::IsChecked(dialog, Serve)) << "Alt+S: serve";
@@ -170,25 +203,32 @@ TEST_F(OverlayDialogTest, OkServesAtOnceMovesThePortAndTurnsOff) {
     EXPECT_EQ(testhost::ControlText(dialog, Address), "http://127.0.0.1:45231/");
     testhost::PressKey(dialog, Port, VK_RETURN);
   });
-  EXPECT_EQ(ReadFileBytes(SettingsFile()), before + "[Overlay]\r\nServe=1\r\nPort=45231\r\n");
+  // The server's first start made the key.
+  const std::string key = Setting("Overlay", "Key");
+  ASSERT_TRUE(IsKey(key)) << key;
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before + "[Overlay]\r\nServe=1\r\nPort=45231\r\nKey=" + key + "\r\n");
   EXPECT_TRUE(ServesThePage(FirstPort));
+  EXPECT_TRUE(SharesTheStateWith(FirstPort, key));
 
   WithOverlay([&](HWND dialog) {
     EXPECT_TRUE(testhost::IsChecked(dialog, Serve));
     EXPECT_EQ(testhost::ControlText(dialog, Status), "Serving at http://127.0.0.1:45231/");
+    EXPECT_EQ(testhost::ControlText(dialog, WidgetAddress), "http://127.0.0.1:45231/now.json?key=" + key);
     TypePort(dialog, L"45232");
+    EXPECT_EQ(testhost::ControlText(dialog, WidgetAddress), "http://127.0.0.1:45232/now.json?key=" + key);
     testhost::Click(dialog, IDOK);
   });
   EXPECT_EQ(FetchPage(FirstPort), Refused);
   EXPECT_TRUE(ServesThePage(SecondPort));
-  EXPECT_EQ(ReadFileBytes(SettingsFile()), before + "[Overlay]\r\nServe=1\r\nPort=45232\r\n");
+  EXPECT_TRUE(SharesTheStateWith(SecondPort, key)) << "the key is kept when the server moves";
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before + "[Overlay]\r\nServe=1\r\nPort=45232\r\nKey=" + key + "\r\n");
 
   WithOverlay([&](HWND dialog) {
     testhost::Click(dialog, Serve);
     testhost::Click(dialog, IDOK);
   });
   EXPECT_EQ(FetchPage(SecondPort), Refused);
-  EXPECT_EQ(ReadFileBytes(SettingsFile()), before + "[Overlay]\r\nServe=0\r\nPort=45232\r\n");
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before + "[Overlay]\r\nServe=0\r\nPort=45232\r\nKey=" + key + "\r\n");
   WithOverlay([&](HWND dialog) {
     EXPECT_EQ(testhost::ControlText(dialog, Status), "Off: nothing is served");
     testhost::Click(dialog, IDCANCEL);
@@ -248,7 +288,9 @@ TEST_F(OverlayDialogTest, APortInUseIsSaidAndAnotherPortCanBeChosen) {
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, Port));
     testhost::Click(dialog, IDCANCEL);
   });
-  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Misc]\r\nPaypal=5\r\n[Overlay]\r\nServe=1\r\nPort=45234\r\n");
+  EXPECT_EQ(ReadFileBytes(SettingsFile()),
+            "[Misc]\r\nPaypal=5\r\n[Overlay]\r\nServe=1\r\nPort=45234\r\nKey=" + Setting("Overlay", "Key") + "\r\n");
+  EXPECT_TRUE(IsKey(Setting("Overlay", "Key"))) << "made at the start, whether or not the port was free";
   EXPECT_EQ(FetchPage(OtherPort), Refused);
   closesocket(holder);
 }
@@ -290,8 +332,10 @@ TEST_F(OverlayDialogTest, CopyOpenAndSavePageUseTheAddressAsTyped) {
   testhost::AnswerSaveFile(pageUtf8);
 
   AttachWith("");
+  std::string shownKey;
   WithOverlay([&](HWND dialog) {
     TypePort(dialog, L"45236");
+    EXPECT_EQ(testhost::ControlText(dialog, WidgetAddress), "");
     testhost::Click(dialog, Copy);
     EXPECT_EQ(ClipboardText(), "http://127.0.0.1:45236/");
 
@@ -313,26 +357,35 @@ TEST_F(OverlayDialogTest, CopyOpenAndSavePageUseTheAddressAsTyped) {
     EXPECT_TRUE(asked.flags & OFN_OVERWRITEPROMPT);
     EXPECT_TRUE(asked.flags & OFN_NOCHANGEDIR) << "the player's current folder stays";
     EXPECT_EQ(testhost::ControlText(dialog, Status), "Page saved: add it to OBS as a local file");
+    // A page from a file reads with the key, made for it, as the server has none yet.
+    const std::string widgetAddress = testhost::ControlText(dialog, WidgetAddress);
+    const std::string prefix = "http://127.0.0.1:45236/now.json?key=";
+    EXPECT_EQ(widgetAddress.substr(0, prefix.size()), prefix);
+    shownKey = widgetAddress.substr(std::min(prefix.size(), widgetAddress.size()));
     testhost::Click(dialog, IDCANCEL);
   });
+  ASSERT_TRUE(IsKey(shownKey)) << shownKey;
 
   const std::string saved = ReadWideNamedFile(page);
   EXPECT_EQ(saved.compare(0, 15, "<!DOCTYPE html>"), 0) << "no byte-order mark, the page itself";
   EXPECT_TRUE(IsUtf8(saved));
-  for (const char* part : {"<meta charset=\"utf-8\">", "\"server\":\"http://127.0.0.1:45236\"", "<div id=\"title\">",
-                           "<div id=\"artist\">", "<div id=\"album\">", "</html>"}) {
+  for (const std::string& part : {std::string("<meta charset=\"utf-8\">"),
+                                  "\"server\":\"http://127.0.0.1:45236\",\"key\":\"" + shownKey + "\"",
+                                  std::string("<div id=\"title\">"), std::string("<div id=\"artist\">"),
+                                  std::string("<div id=\"album\">"), std::string("</html>")}) {
     EXPECT_NE(saved.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(GetFileAttributesW((page + L".pemblark-new").c_str()), INVALID_FILE_ATTRIBUTES);
   DeleteFileW(page.c_str());
-  EXPECT_EQ(ReadFileBytes(SettingsFile()), before) << "the typed port was not stored";
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before + "[Overlay]\r\nKey=" + shownKey + "\r\n")
+      << "the key stored at once, the typed port not at all";
   EXPECT_EQ(FetchPage(TypedPort), Refused);
 }
 
 TEST_F(OverlayDialogTest, TabGoesThroughEveryControlInOrder) {
   AttachWith("");
   WithOverlay([&](HWND dialog) {
-    const int order[] = {Serve, Port, Address, Copy, Open, SavePage, IDOK, IDCANCEL, Serve};
+    const int order[] = {Serve, Port, Address, Copy, Open, SavePage, WidgetAddress, NewKey, IDOK, IDCANCEL, Serve};
     SetFocus(GetDlgItem(dialog, Serve));
     for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i) {
       testhost::PressKey(dialog, order[i], VK_TAB);
@@ -340,4 +393,121 @@ TEST_F(OverlayDialogTest, TabGoesThroughEveryControlInOrder) {
     }
     testhost::Click(dialog, IDCANCEL);
   });
+}
+
+// The settings file changed by hand while the player runs: Options' Save loads it
+// again, and the server follows at once; the overlay dialog then says what the server
+// does, on the port it serves.
+TEST_F(OverlayDialogTest, OptionsSaveMovesTheServerToThePortEditedInTheFile) {
+  AttachWith("[Overlay]\r\nServe=1\r\nPort=45238\r\n");
+  ASSERT_TRUE(ServesThePage(EditedFromPort));
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[Overlay]\r\nServe=1\r\nPort=45240\r\n"));
+  WithOptions([](HWND options) { testhost::Click(options, IDC_SAVE); });
+  EXPECT_TRUE(ServesThePage(EditedToPort));
+  EXPECT_EQ(FetchPage(EditedFromPort), Refused);
+  WithOverlay([&](HWND dialog) {
+    EXPECT_TRUE(testhost::IsChecked(dialog, Serve));
+    EXPECT_EQ(testhost::ControlText(dialog, Port), "45240");
+    EXPECT_EQ(testhost::ControlText(dialog, Status), "Serving at http://127.0.0.1:45240/");
+    testhost::Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(ServesThePage(EditedToPort));
+}
+
+// The settings file held by another program that shares nothing while Options is
+// saved: the load after it reads nothing, and the server serving as the file says goes
+// on serving, before and after the overlay dialog's OK.
+TEST_F(OverlayDialogTest, AFailedReadOfTheSettingsLeavesAServingServerAlone) {
+  AttachWith("[Overlay]\r\nServe=1\r\nPort=45242\r\n");
+  ASSERT_TRUE(ServesThePage(UnreadablePort));
+  const std::string key = Setting("Overlay", "Key");
+  ASSERT_TRUE(IsKey(key)) << key;
+  HANDLE held = CreateFileA(SettingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WithOptions([](HWND options) { testhost::Click(options, IDC_SAVE); });
+  CloseHandle(held);
+  EXPECT_TRUE(ServesThePage(UnreadablePort));
+  WithOverlay([&](HWND dialog) {
+    EXPECT_TRUE(testhost::IsChecked(dialog, Serve));
+    EXPECT_EQ(testhost::ControlText(dialog, Status), "Serving at http://127.0.0.1:45242/");
+    testhost::Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(ServesThePage(UnreadablePort));
+  EXPECT_TRUE(SharesTheStateWith(UnreadablePort, key)) << "the key read at the start is kept, not made anew";
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), before);
+}
+
+// A key written into the file by hand while the player runs: Options' Save loads it,
+// and the server reads with it from then on; what read with the old one stops.
+TEST_F(OverlayDialogTest, OptionsSaveTakesTheKeyEditedInTheFile) {
+  const std::string oldKey = "6b2e9d04c7a15f38e0d94b7c2a61f5e8";
+  const std::string editedKey = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+  AttachWith("[Overlay]\r\nServe=1\r\nPort=45246\r\nKey=" + oldKey + "\r\n");
+  const SOCKET keyed = testhost::ConnectToOverlay(AF_INET, EditedKeyPort);
+  ASSERT_NE(keyed, INVALID_SOCKET);
+  testhost::SendAll(keyed, testhost::OverlayRequest("/events?key=" + oldKey, EditedKeyPort));
+  std::string keyedStream;
+  ASSERT_TRUE(PumpUntil(
+      [&] { return testhost::ReadAvailable(keyed, keyedStream) && !testhost::TrackEvents(keyedStream).empty(); },
+      AnswerWaitMs));
+
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Misc]\r\nPaypal=5\r\n[Overlay]\r\nServe=1\r\nPort=45246\r\nKey=" +
+                                                 editedKey + "\r\n"));
+  WithOptions([](HWND options) { testhost::Click(options, IDC_SAVE); });
+  EXPECT_TRUE(PumpUntil([&] { return !testhost::ReadAvailable(keyed, keyedStream); }, AnswerWaitMs))
+      << "the stream opened with the old key is still open";
+  EXPECT_FALSE(SharesTheStateWith(EditedKeyPort, oldKey));
+  EXPECT_TRUE(SharesTheStateWith(EditedKeyPort, editedKey));
+  EXPECT_EQ(Setting("Overlay", "Key"), editedKey);
+  closesocket(keyed);
+}
+
+// A new key, at once: the settings file holds it, the address for widgets shows it,
+// the status says what it does, and what reads with the old key stops (its events
+// stream is closed), while the server's own page reads on.
+TEST_F(OverlayDialogTest, NewKeyStopsWhatReadsWithTheOldOne) {
+  const std::string oldKey = "6b2e9d04c7a15f38e0d94b7c2a61f5e8";
+  AttachWith("[Overlay]\r\nServe=1\r\nPort=45244\r\nKey=" + oldKey + "\r\n");
+  ASSERT_TRUE(SharesTheStateWith(NewKeyPort, oldKey));
+  const SOCKET keyed = testhost::ConnectToOverlay(AF_INET, NewKeyPort);
+  const SOCKET own = testhost::ConnectToOverlay(AF_INET, NewKeyPort);
+  ASSERT_NE(keyed, INVALID_SOCKET);
+  ASSERT_NE(own, INVALID_SOCKET);
+  testhost::SendAll(keyed, testhost::OverlayRequest("/events?key=" + oldKey, NewKeyPort));
+  testhost::SendAll(own, testhost::OverlayRequest("/events", NewKeyPort));
+  std::string keyedStream;
+  std::string ownStream;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        testhost::ReadAvailable(keyed, keyedStream);
+        testhost::ReadAvailable(own, ownStream);
+        return !testhost::TrackEvents(keyedStream).empty() && !testhost::TrackEvents(ownStream).empty();
+      },
+      AnswerWaitMs));
+
+  std::string newKey;
+  WithOverlay([&](HWND dialog) {
+    EXPECT_EQ(testhost::ControlText(dialog, WidgetAddress), "http://127.0.0.1:45244/now.json?key=" + oldKey);
+    testhost::PressAltAnd(dialog, L'n');
+    EXPECT_EQ(testhost::ControlText(dialog, Status), "New key: pages and widgets with the old key no longer read");
+    newKey = Setting("Overlay", "Key");
+    EXPECT_EQ(testhost::ControlText(dialog, WidgetAddress), "http://127.0.0.1:45244/now.json?key=" + newKey);
+    testhost::Click(dialog, IDCANCEL);
+  });
+  ASSERT_TRUE(IsKey(newKey)) << newKey;
+  EXPECT_NE(newKey, oldKey);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Misc]\r\nPaypal=5\r\n[Overlay]\r\nServe=1\r\nPort=45244\r\nKey=" +
+                                               newKey + "\r\n")
+      << "Cancel keeps the new key: pages already saved with the old one have lost it";
+
+  EXPECT_TRUE(PumpUntil([&] { return !testhost::ReadAvailable(keyed, keyedStream); }, AnswerWaitMs))
+      << "the stream opened with the old key is still open";
+  EXPECT_FALSE(SharesTheStateWith(NewKeyPort, oldKey));
+  EXPECT_TRUE(SharesTheStateWith(NewKeyPort, newKey));
+  PlayTrack("After", "The New Key", "Album");
+  EXPECT_TRUE(PumpUntil(
+      [&] { return testhost::ReadAvailable(own, ownStream) && testhost::TrackEvents(ownStream).size() == 2; },
+      AnswerWaitMs));
+  closesocket(keyed);
+  closesocket(own);
 }

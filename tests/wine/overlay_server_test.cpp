@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ constexpr char TestPortText[] = "45219";
 constexpr DWORD AnswerWaitMs = 5000;
 // The server closes a silent client 5 s after it connected, on a tick of half a second.
 constexpr DWORD SilentClientWaitMs = 5000 + 4 * 500;
+// The README promises a client is closed 5 s after it connected without a whole request.
+constexpr DWORD RequestTimeLimitMs = 5000;
 
 using testhost::BodyOf;
 using testhost::ReadAvailable;
@@ -38,6 +41,20 @@ uint64_t NowMs() {
   return ((static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000) - 11644473600000ull;
 }
 
+// Whether this system has IPv6's loopback: a socket binds to ::1.
+bool HasIpv6Loopback() {
+  SOCKET probe = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  if (probe == INVALID_SOCKET) return false;
+  sockaddr_in6 address = {};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  closesocket(probe);
+  return bound;
+}
+
+const char* FamilyName(int family) { return family == AF_INET6 ? "::1" : "127.0.0.1"; }
+
 class OverlayServerTest : public PluginTest {
  protected:
   void SetUp() override {
@@ -51,7 +68,9 @@ class OverlayServerTest : public PluginTest {
   }
 
   void TearDown() override {
-    for (SOCKET socket : clients) closesocket(socket);
+    for (SOCKET socket : clients) {
+      if (socket != INVALID_SOCKET) closesocket(socket);
+    }
     PluginTest::TearDown();
     DeleteFileA(nowPlayingFile.c_str());
     RemoveDirectoryA(folder.c_str());
@@ -76,12 +95,12 @@ class OverlayServerTest : public PluginTest {
   }
 
   // One request, and everything the server sends until it closes the connection.
-  std::string Exchange(const std::string& request, int family = AF_INET) {
+  std::string Exchange(const std::string& request, int family = AF_INET, DWORD waitMs = AnswerWaitMs) {
     SOCKET socket = Connect(family);
     if (socket == INVALID_SOCKET || !SendAll(socket, request)) return "<no connection>";
     std::string response;
     bool open = true;
-    PumpUntil([&] { return !(open = ReadAvailable(socket, response)); }, AnswerWaitMs);
+    PumpUntil([&] { return !(open = ReadAvailable(socket, response)); }, waitMs);
     return open ? "<still open>" + response : response;
   }
 
@@ -99,10 +118,31 @@ class OverlayServerTest : public PluginTest {
         AnswerWaitMs);
   }
 
-  SOCKET OpenEvents() {
+  SOCKET OpenEvents(const std::string& query = "") {
     SOCKET socket = Connect();
-    if (socket != INVALID_SOCKET) SendAll(socket, Get("/events"));
+    if (socket != INVALID_SOCKET) SendAll(socket, Get("/events" + query));
     return socket;
+  }
+
+  // An events client that has its first event: the server holds a place for it.
+  SOCKET OpenEventsAndWait() {
+    const SOCKET socket = OpenEvents();
+    std::string stream;
+    PumpUntil([&] { return !ReadAvailable(socket, stream) || !TrackEvents(stream).empty(); }, AnswerWaitMs);
+    return TrackEvents(stream).empty() ? INVALID_SOCKET : socket;
+  }
+
+  // A connection this test closes itself, no longer among those the tear-down closes.
+  void Forget(SOCKET socket) {
+    for (SOCKET& client : clients) {
+      if (client == socket) client = INVALID_SOCKET;
+    }
+  }
+
+  // The overlay's key as the settings file holds it: "?key=<key>", or why there is none.
+  std::string KeyQuery() {
+    const std::string key = Setting("Overlay", "Key");
+    return std::regex_match(key, std::regex("[0-9a-f]{32}")) ? "?key=" + key : "<no key: " + key + ">";
   }
 
   std::string folder;
@@ -111,6 +151,9 @@ class OverlayServerTest : public PluginTest {
 };
 
 const char Common[] = "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+const char AnyOrigin[] = "Access-Control-Allow-Origin: *\r\n";
+
+std::string HeadOf(const std::string& response) { return response.substr(0, response.find("\r\n\r\n") + 4); }
 
 TEST_F(OverlayServerTest, RoutesServeThePageAndTheStateWithTheirHeaders) {
   const uint64_t beforeLoad = NowMs();
@@ -124,10 +167,12 @@ TEST_F(OverlayServerTest, RoutesServeThePageAndTheStateWithTheirHeaders) {
   const uint64_t firstSequence = SequenceOf(stoppedJson);
   EXPECT_GE(firstSequence, beforeLoad);
   EXPECT_LE(firstSequence, NowMs());
-  EXPECT_EQ(stopped.substr(0, stopped.find("\r\n\r\n") + 4),
-            std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: ") +
-                std::to_string(stoppedJson.size()) + "\r\n" + Common +
-                "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n");
+  const std::string jsonHead = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n") +
+                               "Content-Length: " + std::to_string(stoppedJson.size()) + "\r\n" + Common;
+  EXPECT_EQ(HeadOf(stopped), jsonHead + "Connection: close\r\n\r\n") << "no other origin reads without the key";
+  const std::string withKey = Exchange(Get("/now.json" + KeyQuery()));
+  EXPECT_EQ(HeadOf(withKey), jsonHead + AnyOrigin + "Connection: close\r\n\r\n");
+  EXPECT_EQ(BodyOf(withKey), stoppedJson);
 
   // Code page 1252: é is E9, è is E8. The file's texts are cleaned; the raw ones are
   // as sent, with the quotes escaped.
@@ -152,17 +197,15 @@ TEST_F(OverlayServerTest, RoutesServeThePageAndTheStateWithTheirHeaders) {
   EXPECT_EQ(page.find("Access-Control-Allow-Origin"), std::string::npos);
   EXPECT_NE(BodyOf(page).find("id=\"title\""), std::string::npos);
 
-  EXPECT_EQ(Exchange(Get("/events", "HEAD")),
+  EXPECT_EQ(Exchange(Get("/events" + KeyQuery(), "HEAD")),
             std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n") + Common +
-                "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n");
+                AnyOrigin + "Connection: close\r\n\r\n");
 
-  // localhost answers on ::1 as well, where the system has it.
-  SOCKET probe = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-  if (probe != INVALID_SOCKET) {
-    closesocket(probe);
+  // localhost answers on ::1 as well, wherever the system has IPv6's loopback.
+  if (HasIpv6Loopback()) {
     const std::string overIpv6 = Exchange(
         std::string("GET /now.json HTTP/1.1\r\nHost: [::1]:") + TestPortText + "\r\n\r\n", AF_INET6);
-    EXPECT_TRUE(overIpv6 == "<no connection>" || BodyOf(overIpv6) == played) << overIpv6;
+    EXPECT_EQ(BodyOf(overIpv6), played) << overIpv6;
   }
 
   PlayTrack("Next", "Artist", "");
@@ -198,12 +241,14 @@ TEST_F(OverlayServerTest, RefusalsAreAnsweredAndClosed) {
 TEST_F(OverlayServerTest, EventsGiveTheStateOnConnectingThenEachPlayAndStopInOrder) {
   ServeAndAttach();
   PlayTrack("First", "Artist", "Album");
-  const std::vector<SOCKET> sockets = {OpenEvents(), OpenEvents()};
+  // Its own page's stream, and another origin's with the key.
+  const std::vector<SOCKET> sockets = {OpenEvents(), OpenEvents(KeyQuery())};
   std::vector<std::string> streams(sockets.size());
   ASSERT_TRUE(ReadEvents(sockets, streams, 1));
-  for (const std::string& stream : streams) {
+  for (size_t index = 0; index < streams.size(); ++index) {
+    const std::string& stream = streams[index];
     EXPECT_EQ(stream.find(std::string("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n") +
-                          Common + "Access-Control-Allow-Origin: *\r\n\r\nretry: 2000\nevent: track\ndata: {"),
+                          Common + (index == 1 ? AnyOrigin : "") + "\r\nretry: 2000\nevent: track\ndata: {"),
               0u)
         << stream;
     EXPECT_NE(stream.find("\"title\":\"First\""), std::string::npos);
@@ -223,6 +268,52 @@ TEST_F(OverlayServerTest, EventsGiveTheStateOnConnectingThenEachPlayAndStopInOrd
       EXPECT_EQ(SequenceOf(events[index]), SequenceOf(events[0]) + index);
     }
   }
+}
+
+// The key is made at the server's first start, and the same key serves at every start
+// after; the preflight allows another origin with it alone.
+TEST_F(OverlayServerTest, TheKeyIsMadeAtTheFirstStartAndKeptAcrossStarts) {
+  const std::string seed = std::string("Serve=1\r\nPort=") + TestPortText + "\r\n";
+  Configure(seed);
+  const std::string settings = ReadFileBytes(SettingsFile());
+  AttachPlugin();
+  const std::string key = KeyQuery();
+  ASSERT_EQ(key.substr(0, 5), "?key=") << key;
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), settings + "Key=" + key.substr(5) + "\r\n");
+  const std::string made = ReadFileBytes(SettingsFile());
+
+  auto Preflight = [&](const std::string& query) {
+    return Exchange("OPTIONS /events" + query + " HTTP/1.1\r\nHost: 127.0.0.1:" + TestPortText +
+                    "\r\nOrigin: null\r\nAccess-Control-Request-Method: GET\r\n"
+                    "Access-Control-Request-Private-Network: true\r\n\r\n");
+  };
+  const std::string allowsNothing = std::string("HTTP/1.1 204 No Content\r\n") + Common + "Connection: close\r\n\r\n";
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+    EXPECT_NE(HeadOf(Exchange(Get("/now.json" + key))).find(AnyOrigin), std::string::npos);
+    EXPECT_EQ(Preflight(key), std::string("HTTP/1.1 204 No Content\r\n") + Common + AnyOrigin +
+                                  "Access-Control-Allow-Methods: GET, HEAD\r\nAccess-Control-Allow-Headers: *\r\n"
+                                  "Access-Control-Allow-Private-Network: true\r\nAccess-Control-Max-Age: 600\r\n"
+                                  "Connection: close\r\n\r\n");
+    EXPECT_EQ(Preflight(""), allowsNothing);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), made) << "the key is written once";
+    if (start == 0) {
+      StopAndUnload();
+      ASSERT_TRUE(host.Load()) << host.LastError();
+      AttachPlugin();
+    }
+  }
+
+  // Another installation's settings: a key of its own, and the first one no longer reads.
+  StopAndUnload();
+  Configure(seed);
+  ASSERT_TRUE(host.Load()) << host.LastError();
+  AttachPlugin();
+  const std::string another = KeyQuery();
+  EXPECT_EQ(another.size(), key.size()) << another;
+  EXPECT_NE(another, key);
+  EXPECT_EQ(Preflight(key), allowsNothing);
+  EXPECT_EQ(HeadOf(Exchange(Get("/now.json" + key))).find(AnyOrigin), std::string::npos);
 }
 
 TEST_F(OverlayServerTest, ThirtyThirdConnectionIsTurnedAwayAndSilentOnesAreClosed) {
@@ -372,6 +463,7 @@ TEST_F(OverlayServerTest, OffByDefaultNoSocketIsOpened) {
   EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
   EXPECT_EQ(testhost::PortBindFailure(TestPort), "");
   EXPECT_EQ(ReadFileBytes(nowPlayingFile), "Quiet\r\nArtist\r\nAlbum");
+  EXPECT_EQ(Setting("Overlay", "Key"), "<none>") << "the key waits for the server's first start";
 }
 
 }  // namespace
@@ -385,4 +477,212 @@ TEST_F(OverlayServerTest, AnAttachAgainWithServeOffStopsTheServer) {
   ASSERT_EQ(host.InitVisual(), HostResult::Ok);
   EXPECT_TRUE(PumpUntil([] { return testhost::PortBindFailure(TestPort).empty(); }, AttachWaitMs)) << "the server still listens";
   EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "iTunesPemblarkOverlayServer", nullptr), nullptr);
+}
+
+namespace {
+
+bool IsWholeOk(const std::string& response) {
+  const size_t length = response.find("Content-Length: ");
+  return response.compare(0, 15, "HTTP/1.1 200 OK") == 0 && length != std::string::npos &&
+         std::stoul(response.substr(length + 16)) == BodyOf(response).size();
+}
+
+// The player's own timer, in the player's thread: when it last fired, and the longest
+// it had to wait.
+struct PlayersTimer {
+  DWORD last;
+  DWORD longestGap;
+};
+PlayersTimer playersTimer;
+constexpr UINT PlayersTimerPeriodMs = 100;
+
+VOID CALLBACK PlayersTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  const DWORD now = GetTickCount();
+  playersTimer.longestGap = std::max(playersTimer.longestGap, now - playersTimer.last);
+  playersTimer.last = now;
+}
+
+}  // namespace
+
+// Some clients close their sending half once the request is out. The head here is
+// longer than one read of the server's, so the system tells of the end while part of
+// the request is still unread: the answer must come whole all the same.
+TEST_F(OverlayServerTest, AClientThatClosesItsSendingHalfGetsItsWholeAnswer) {
+  ServeAndAttach(false);
+  const std::string filler = "X-Filler: " + std::string(5000, 'a') + "\r\n";
+  for (const char* target : {"/now.json", "/"}) {
+    SCOPED_TRACE(target);
+    const SOCKET socket = Connect();
+    ASSERT_NE(socket, INVALID_SOCKET);
+    std::string request = Get(target);
+    request.insert(request.size() - 2, filler);
+    ASSERT_TRUE(SendAll(socket, request));
+    ASSERT_EQ(shutdown(socket, SD_SEND), 0);
+    std::string response;
+    EXPECT_TRUE(PumpUntil([&] { return !ReadAvailable(socket, response); }, AnswerWaitMs)) << "never closed";
+    EXPECT_TRUE(IsWholeOk(response)) << response.substr(0, 300);
+  }
+}
+
+// A message the system posted for a connection the server has since closed must not
+// reach the newer connection that got the same socket handle. Each round: a new
+// client's connection waits to be taken, an events client resets its own (the server
+// is told, behind the new one), and a play finds the reset connection and closes it
+// before either message is handled; the new client must get its answer.
+TEST_F(OverlayServerTest, AMessageForAClosedConnectionLeavesANewerOneAlone) {
+  ServeAndAttach(false);
+  constexpr int Rounds = 8;
+  for (int round = 0; round < Rounds; ++round) {
+    SCOPED_TRACE(round);
+    const SOCKET events = OpenEventsAndWait();
+    ASSERT_NE(events, INVALID_SOCKET);
+    const SOCKET next = Connect();
+    ASSERT_TRUE(SendAll(next, Get("/now.json")));
+    testhost::AbortConnection(events);
+    Forget(events);
+    PlayTrack("Round", "Artist", "Album");
+    std::string response;
+    PumpUntil([&] { return !ReadAvailable(next, response); }, AnswerWaitMs);
+    EXPECT_TRUE(IsWholeOk(response)) << response;
+  }
+}
+
+// With every place taken, a client that sent its request before it was turned away
+// still reads the refusal: the server reads what came before it closes.
+TEST_F(OverlayServerTest, TheThirtyThirdReadsItsRefusalAfterSendingItsRequest) {
+  ServeAndAttach(false);
+  for (int index = 0; index < 32; ++index) ASSERT_NE(OpenEventsAndWait(), INVALID_SOCKET) << index;
+  constexpr int Tries = 5;
+  for (int attempt = 0; attempt < Tries; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const SOCKET extra = Connect();
+    ASSERT_TRUE(SendAll(extra, Get("/now.json")));
+    std::string response;
+    EXPECT_TRUE(PumpUntil([&] { return !ReadAvailable(extra, response); }, AnswerWaitMs));
+    EXPECT_EQ(response.substr(0, 13), "HTTP/1.1 503 ") << response;
+  }
+}
+
+// Connections reset before the server took them: the system may tell nothing more of
+// them, so their places are freed when taken, not 5 seconds later.
+TEST_F(OverlayServerTest, ConnectionsResetBeforeTheyAreTakenHoldNoPlace) {
+  ServeAndAttach(false);
+  constexpr int Resets = 40;
+  for (int index = 0; index < Resets; ++index) {
+    const SOCKET socket = testhost::ConnectToOverlay(AF_INET, TestPort);
+    ASSERT_NE(socket, INVALID_SOCKET);
+    testhost::AbortConnection(socket);
+  }
+  const std::string response = Exchange(Get("/now.json"));
+  EXPECT_TRUE(IsWholeOk(response)) << response;
+  const SOCKET events = OpenEventsAndWait();
+  EXPECT_NE(events, INVALID_SOCKET) << "a place is free for a client that stays";
+}
+
+// Thousands of connections opened and closed at once on both loopback addresses, half
+// of them with a reset: afterwards each address still answers within a second.
+TEST_F(OverlayServerTest, AfterAFloodOfConnectionsEachAddressAnswersWithinASecond) {
+  ServeAndAttach(false);
+  std::vector<int> families = {AF_INET};
+  if (HasIpv6Loopback()) families.push_back(AF_INET6);
+  constexpr int Connections = 2000;
+  constexpr int HandledEvery = 64;
+  for (int index = 0; index < Connections; ++index) {
+    const SOCKET socket = testhost::ConnectToOverlay(families[index % families.size()], TestPort);
+    if (socket == INVALID_SOCKET) continue;
+    if ((index / families.size()) % 2 == 0) {
+      testhost::AbortConnection(socket);
+    } else {
+      closesocket(socket);
+    }
+    if (index % HandledEvery == 0) testhost::PumpMessages(0);
+  }
+  constexpr DWORD OneSecondMs = 1000;
+  std::string log;
+  bool allAnswered = true;
+  for (int family : families) {
+    const DWORD started = GetTickCount();
+    const std::string response = Exchange(Get("/now.json"), family, OneSecondMs);
+    const bool answered = IsWholeOk(response);
+    allAnswered = allAnswered && answered;
+    log += std::string(FamilyName(family)) + (answered ? ": answered in " : ": not answered in ") +
+           std::to_string(GetTickCount() - started) + " ms; ";
+  }
+  EXPECT_TRUE(allAnswered) << log;
+}
+
+// Clients that keep sending after their answer (a 404), in chunks as fast as the system
+// takes them, while the player's thread takes one message at a time as its loop does:
+// they are closed for what they send, well before the 5-second limit would close them,
+// the player's own timer keeps firing, and a silent client is still closed by that limit.
+TEST_F(OverlayServerTest, ClientsThatKeepSendingAreClosedAndStarveNoTimer) {
+  ServeAndAttach(false);
+  constexpr int Senders = 4;
+  std::vector<SOCKET> senders;
+  for (int index = 0; index < Senders; ++index) {
+    senders.push_back(Connect());
+    ASSERT_TRUE(SendAll(senders.back(), Get("/nowhere")));
+    std::string answer;
+    ASSERT_TRUE(PumpUntil([&] { return !ReadAvailable(senders.back(), answer); }, AnswerWaitMs));
+    ASSERT_EQ(answer.substr(0, 13), "HTTP/1.1 404 ");
+  }
+  const SOCKET silent = Connect();
+  const std::string chunk(64 * 1024, 'x');
+  std::vector<bool> open(Senders, true);
+  bool silentOpen = true;
+  std::string ignored;
+  playersTimer = {GetTickCount(), 0};
+  const UINT_PTR timer = SetTimer(nullptr, 0, PlayersTimerPeriodMs, PlayersTimerProc);
+  ASSERT_NE(timer, 0u);
+  const DWORD started = GetTickCount();
+  DWORD sendersClosedAfter = 0;
+  DWORD silentClosedAfter = 0;
+  constexpr DWORD AttackLimitMs = 9000;
+  while (GetTickCount() - started < AttackLimitMs && silentOpen) {
+    bool anyOpen = false;
+    for (int index = 0; index < Senders; ++index) {
+      if (!open[index]) continue;
+      // The answer's end closes only the server's sending half: a send refused tells
+      // that the server closed the connection.
+      open[index] = send(senders[index], chunk.data(), static_cast<int>(chunk.size()), 0) != SOCKET_ERROR ||
+                    WSAGetLastError() == WSAEWOULDBLOCK;
+      anyOpen = anyOpen || open[index];
+    }
+    if (!anyOpen && sendersClosedAfter == 0) sendersClosedAfter = GetTickCount() - started;
+    silentOpen = ReadAvailable(silent, ignored);
+    if (!silentOpen) silentClosedAfter = GetTickCount() - started;
+    MSG message;
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, PlayersTimerPeriodMs, QS_ALLINPUT);
+    }
+  }
+  KillTimer(nullptr, timer);
+  EXPECT_NE(sendersClosedAfter, 0u) << "a client sending after its answer was never closed";
+  EXPECT_LT(sendersClosedAfter, RequestTimeLimitMs / 2) << "the clients sending after their answer were closed by the clock alone";
+  EXPECT_LT(playersTimer.longestGap, 2000u) << "the player's timer waited that long";
+  EXPECT_NE(silentClosedAfter, 0u) << "the silent client was not closed";
+  EXPECT_LT(silentClosedAfter, RequestTimeLimitMs + 2000u);
+}
+
+// An events stream quiet for the keep-alive's period ([Overlay] KeepAliveSeconds, here
+// 1 s where 15 s is the default) gets a comment line, and goes on after it.
+TEST_F(OverlayServerTest, AQuietEventsStreamGetsAKeepAliveComment) {
+  Configure(std::string("Serve=1\r\nPort=") + TestPortText + "\r\nKeepAliveSeconds=1\r\n", false);
+  AttachPlugin();
+  const SOCKET events = OpenEvents();
+  std::string stream;
+  ASSERT_TRUE(PumpUntil([&] { return ReadAvailable(events, stream) && !TrackEvents(stream).empty(); }, AnswerWaitMs));
+  const DWORD firstEvent = GetTickCount();
+  const std::string keepAlive = ": still here\n\n";
+  ASSERT_TRUE(PumpUntil([&] { return ReadAvailable(events, stream) && stream.find(keepAlive) != std::string::npos; },
+                        AnswerWaitMs));
+  EXPECT_GE(GetTickCount() - firstEvent, 500u) << "the comment came at once";
+  PlayTrack("After", "The", "Comment");
+  ASSERT_TRUE(PumpUntil([&] { return ReadAvailable(events, stream) && TrackEvents(stream).size() == 2; }, AnswerWaitMs));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return ReadAvailable(events, stream) && stream.rfind(keepAlive) > stream.rfind("event: track"); },
+      AnswerWaitMs));
 }

@@ -19,6 +19,14 @@ void LoadAll() {
   LoadOutputSettings();
 }
 
+OverlaySettings Overlay(bool serve, uint16_t port) {
+  OverlaySettings overlay = {};
+  overlay.Serve = serve;
+  overlay.Port = port;
+  overlay.KeepAliveSeconds = DefaultOverlayKeepAliveSeconds;
+  return overlay;
+}
+
 void ExpectMode(const ModeSettings& actual, ModeSettings expected, const char* which) {
   EXPECT_EQ(actual.AlwaysOnTop, expected.AlwaysOnTop) << which;
   EXPECT_EQ(actual.HideOnMin, expected.HideOnMin) << which;
@@ -125,17 +133,19 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndStoreOneOrZero) {
 }
 
 TEST_F(SettingsFileTest, OverlaySettingsLoadOffOnTheDefaultPortAndStoreBothKeys) {
-  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9000\r\n");
+  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9000\r\nKeepAliveSeconds=2\r\n");
   LoadOverlaySettings();
   EXPECT_TRUE(LoadedSettings().overlay.Serve);
   EXPECT_EQ(LoadedSettings().overlay.Port, 9000);
+  EXPECT_EQ(LoadedSettings().overlay.KeepAliveSeconds, 2);
 
   DeleteFileA(SettingsFile().c_str());
   LoadOverlaySettings();
   EXPECT_FALSE(LoadedSettings().overlay.Serve);
   EXPECT_EQ(LoadedSettings().overlay.Port, 8975);
+  EXPECT_EQ(LoadedSettings().overlay.KeepAliveSeconds, 15);
 
-  StoreOverlaySettings({true, 65535});
+  StoreOverlaySettings(Overlay(true, 65535));
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=1\r\nPort=65535\r\n");
   LoadOverlaySettings();
   EXPECT_TRUE(LoadedSettings().overlay.Serve);
@@ -149,12 +159,98 @@ TEST_F(SettingsFileTest, OverlaySettingsStoreOnlyTheKeysThatChanged) {
   LoadOverlaySettings();
   WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9100\r\n");
 
-  StoreOverlaySettings({true, 9000});
+  StoreOverlaySettings(Overlay(true, 9000));
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=1\r\nPort=9100\r\n");
-  StoreOverlaySettings({false, 9000});
+  StoreOverlaySettings(Overlay(false, 9000));
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=0\r\nPort=9100\r\n");
-  StoreOverlaySettings({false, 9200});
+  StoreOverlaySettings(Overlay(false, 9200));
   EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=0\r\nPort=9200\r\n");
+}
+
+// The key is made once, by the system's random generator, and kept; a key that the
+// file holds is never written over but by a new key asked for.
+TEST_F(SettingsFileTest, OverlayKeyIsMadeOnceKeptAndWrittenOnlyWhenNew) {
+  const std::string seed = "[Overlay]\r\nServe=1\r\nPort=9000\r\n";
+  WriteFileBytes(SettingsFile(), seed);
+  LoadOverlaySettings();
+  EXPECT_STREQ(LoadedSettings().overlay.Key, "");
+  const std::string made = EnsureOverlayKey();
+  ASSERT_TRUE(IsRandomKeyText(made.c_str())) << made;
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), seed + "Key=" + made + "\r\n");
+  EXPECT_EQ(EnsureOverlayKey(), made);
+  StoreOverlaySettings(Overlay(false, 9001));
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nServe=0\r\nPort=9001\r\nKey=" + made + "\r\n");
+  LoadOverlaySettings();
+  EXPECT_EQ(LoadedSettings().overlay.Key, made) << "kept across starts";
+
+  // Another installation's file, or the next, gets a key of its own.
+  DeleteFileA(SettingsFile().c_str());
+  LoadOverlaySettings();
+  const std::string another = EnsureOverlayKey();
+  EXPECT_TRUE(IsRandomKeyText(another.c_str()));
+  EXPECT_NE(another, made);
+
+  // A load that gave no key (the file was written since) is read again before a key
+  // is made: the key in the file stays, unwritten.
+  WriteFileBytes(SettingsFile(), seed);
+  LoadOverlaySettings();
+  const std::string held = seed + "Key=" + made + "\r\n";
+  WriteFileBytes(SettingsFile(), held);
+  EXPECT_EQ(EnsureOverlayKey(), made);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), held);
+
+  const std::string renewed = RenewOverlayKey();
+  EXPECT_TRUE(IsRandomKeyText(renewed.c_str()));
+  EXPECT_NE(renewed, made);
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), seed + "Key=" + renewed + "\r\n");
+  EXPECT_EQ(EnsureOverlayKey(), renewed);
+}
+
+TEST_F(SettingsFileTest, AnOverlayKeyThatIsNoneIsReplaced) {
+  for (const char* none : {"0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
+                           "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcdeg", "\"\""}) {
+    SCOPED_TRACE(none);
+    WriteFileBytes(SettingsFile(), std::string("[Overlay]\r\nKey=") + none + "\r\n");
+    LoadOverlaySettings();
+    EXPECT_STREQ(LoadedSettings().overlay.Key, "");
+    const std::string made = EnsureOverlayKey();
+    EXPECT_TRUE(IsRandomKeyText(made.c_str()));
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Overlay]\r\nKey=" + made + "\r\n");
+  }
+}
+
+// Each load brings the overlay's server in line with what it read: a read the system
+// failed (here the file held by another program that shares nothing, and the profile
+// functions give the defaults) keeps what was loaded last, not the defaults.
+TEST_F(SettingsFileTest, OverlaySettingsKeepTheLastLoadWhenTheFileCannotBeRead) {
+  const std::string key = "6b2e9d04c7a15f38e0d94b7c2a61f5e8";
+  WriteFileBytes(SettingsFile(), "[Overlay]\r\nServe=1\r\nPort=9000\r\nKeepAliveSeconds=3\r\nKey=" + key + "\r\n");
+  LoadOverlaySettings();
+  HANDLE held = CreateFileA(SettingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  LoadOverlaySettings();
+  CloseHandle(held);
+  EXPECT_TRUE(LoadedSettings().overlay.Serve);
+  EXPECT_EQ(LoadedSettings().overlay.Port, 9000);
+  EXPECT_EQ(LoadedSettings().overlay.KeepAliveSeconds, 3);
+  EXPECT_EQ(LoadedSettings().overlay.Key, key);
+}
+
+// A load without a key, then the file held when a key is wanted: its key may be there
+// now, so none is made, and nothing is written over it.
+TEST_F(SettingsFileTest, NoOverlayKeyIsMadeWhileTheFileCannotBeRead) {
+  const std::string seed = "[Overlay]\r\nServe=1\r\nPort=9000\r\n";
+  WriteFileBytes(SettingsFile(), seed);
+  LoadOverlaySettings();
+  HANDLE held = CreateFileA(SettingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::string none = EnsureOverlayKey();
+  CloseHandle(held);
+  EXPECT_EQ(none, "");
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), seed);
+  const std::string made = EnsureOverlayKey();
+  ASSERT_TRUE(IsRandomKeyText(made.c_str())) << made;
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), seed + "Key=" + made + "\r\n");
 }
 
 // The player under Program Files: a standard user can write nothing in its folder.
