@@ -35,6 +35,15 @@ trap 'rm -f "$output"' EXIT
 set +e
 wine "$@" >"$output" 2>&1 </dev/null
 status=$?
+# Every test program writes its first line as it starts: a failure without a byte of
+# output is Wine that did not start the program (seen, rarely, within 0.1 s of the
+# start of a test, on a prefix a run had just started), not a test that failed. It is
+# run once more, and says so.
+if [ $status -ne 0 ] && [ ! -s "$output" ]; then
+  echo "run-under-wine: wine ended with status $status and no output; running it once more"
+  wine "$@" >"$output" 2>&1 </dev/null
+  status=$?
+fi
 set -e
 cat "$output"
 exit $status
