@@ -261,16 +261,16 @@ class CodePageTest : public PluginTest {
     return at == std::string::npos ? json : json.substr(0, at + sizeof Moment - 1);
   }
 
-  // Options from the menu, its Outputs button, `script` in the Outputs dialog, then
-  // Cancel in Options.
+  // Options opened as a user does, its Outputs button, `script` in the Outputs dialog,
+  // then Cancel in Options.
   void WithOutputs(const std::function<void(HWND)>& script) {
     testhost::WhenDialogOpens(OutputsCaption, script);
-    testhost::WhenDialogOpens(OptionsCaption, [](HWND options) {
-      testhost::Click(options, IDC_OPEN_OUTPUTS);
-      testhost::Click(options, IDC_CANCEL);
-    });
-    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
-    ASSERT_EQ(testhost::StopWatchingDialogs(), (std::vector<std::string>{OptionsCaption, OutputsCaption}));
+    WithOptions(
+        [](HWND options) {
+          testhost::Click(options, IDC_OPEN_OUTPUTS);
+          testhost::Click(options, IDC_CANCEL);
+        },
+        {OptionsCaption, OutputsCaption});
   }
 
   static void TypeAtEnd(HWND dialog, const std::wstring& text) {

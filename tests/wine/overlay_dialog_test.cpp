@@ -161,26 +161,6 @@ class OverlayDialogTest : public PluginTest {
     }, {OptionsCaption, OverlayCaption});
   }
 
-  // Opens Options as a user does and runs `script` in it, which must close it; the
-  // dialogs that opened are `opened`.
-  void WithOptions(std::function<void(HWND)> script, const std::vector<std::string>& opened = {OptionsCaption}) {
-    bool optionsClosed = false;
-    testhost::WhenDialogOpens(OptionsCaption, [&](HWND options) {
-      script(options);
-      optionsClosed = true;
-    });
-    testhost::WatchForPopupMenu(
-        [](HWND popup) {
-          for (WPARAM key : {VK_DOWN, VK_RETURN}) PostMessageA(popup, WM_KEYDOWN, key, 0);
-        },
-        testhost::AfterShown::LeaveOpen);
-    SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 5));
-    testhost::StopWatchingPopupMenu();
-    // The menu's choice arrives as a posted command, and Options runs in its handling.
-    PumpUntil([&] { return optionsClosed; }, AttachWaitMs);
-    ASSERT_EQ(testhost::StopWatchingDialogs(), opened);
-  }
-
   std::string before;
 };
 

@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "player/player_records.h"
 #include "tests/wine/test_files.h"
 #include "testhost/dialog_driver.h"
 #include "testhost/host_windows.h"
+#include "testhost/menu_watch.h"
 #include "testhost/plugin_host.h"
 #include "testhost/recorders.h"
 
@@ -90,6 +92,27 @@ class PluginTest : public ::testing::Test {
     TrackRecord track = testhost::MakeTrack(name, artist, album);
     ASSERT_EQ(host.Play(&track), HostResult::Ok);
   }
+
+  // Opens Options as a user does and runs `script` in it, which must close it; the
+  // dialogs that opened are `opened`.
+  void WithOptions(std::function<void(HWND)> script, const std::vector<std::string>& opened = {OptionsCaption}) {
+    bool optionsClosed = false;
+    testhost::WhenDialogOpens(OptionsCaption, [&](HWND options) {
+      script(options);
+      optionsClosed = true;
+    });
+    testhost::WatchForPopupMenu(
+        [](HWND popup) {
+          for (WPARAM key : {VK_DOWN, VK_RETURN}) PostMessageA(popup, WM_KEYDOWN, key, 0);
+        },
+        testhost::AfterShown::LeaveOpen);
+    SendMessageA(windows.main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 5));
+    testhost::StopWatchingPopupMenu();
+    // The menu's choice arrives as a posted command, and Options runs in its handling.
+    PumpUntil([&] { return optionsClosed; }, AttachWaitMs);
+    ASSERT_EQ(testhost::StopWatchingDialogs(), opened);
+  }
+
 
   std::string Setting(const char* section, const char* key) {
     char value[300];
