@@ -1,7 +1,7 @@
 // The system's notice that the module is being unloaded.
 #include <windows.h>
 
-#include "nowplaying/output_file_time.h"
+#include "nowplaying/now_playing.h"
 #include "window/attach.h"
 
 // A player that frees the module without its visual clean-up message (it skipped it,
@@ -13,7 +13,7 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     DetachFromHost(WinsockRelease::LeaveStarted);
-    DropOutputFileTimeResets();
+    StopOutputFileTimer();
   }
   return TRUE;
 }

@@ -38,6 +38,10 @@ struct NowPlayingRecord {
 NowPlayingRecord NowPlaying;
 // The outputs' bytes, built one output at a time and written or shown at once.
 OutputBytesBuilder OutputBytesScratch;
+// The outputs' files waiting for their time to be set again. Beside the record, not in
+// it: the record is forgotten at the player's clean-up, and a file its stop texts were
+// written to waits on beyond it.
+OutputFileTimes OutputFilesWaiting;
 
 // Shown by the preview while nothing plays.
 constexpr char SampleSong[] = "Sample Song";
@@ -129,7 +133,7 @@ bool HistoryStartsWithMark(const OutputSettingsRecord& output) {
 }
 
 void WriteLine(const OutputSettingsRecord& output, const OutputBytes& line) {
-  AppendOutputLine(output.OutputPath, line.bytes, line.length, HistoryStartsWithMark(output));
+  AppendOutputLine(OutputFilesWaiting, output.OutputPath, line.bytes, line.length, HistoryStartsWithMark(output));
 }
 
 // The track through the output's template as it is now (a Save may have changed it
@@ -139,7 +143,7 @@ void WriteTrack(const OutputSettingsRecord& output) {
   if (output.Append) {
     WriteLine(output, built);
   } else {
-    ReplaceOutputFileBytes(output.OutputPath, built.bytes, built.length);
+    ReplaceOutputFileBytes(OutputFilesWaiting, output.OutputPath, built.bytes, built.length);
   }
 }
 
@@ -147,7 +151,7 @@ void WriteTrack(const OutputSettingsRecord& output) {
 void WriteStopText(const OutputSettingsRecord& output) {
   if (output.Append) return;
   const OutputBytes built = BuildStopBytes(OutputBytesScratch, output, SystemAnsiCodePage);
-  ReplaceOutputFileBytes(output.OutputPath, built.bytes, built.length);
+  ReplaceOutputFileBytes(OutputFilesWaiting, output.OutputPath, built.bytes, built.length);
 }
 
 // A stop adds a line to a history only when there is a stop text.
@@ -223,6 +227,8 @@ size_t PreviewOutputBytes(const OutputSettingsRecord& output, const char** bytes
 }
 
 void ResetNowPlaying() { NowPlaying = NowPlayingRecord{}; }
+
+void StopOutputFileTimer() { DropOutputFileTimeResets(OutputFilesWaiting); }
 
 const char* TakeChangedTooltip() {
   if (!NowPlaying.tooltipChanged) return nullptr;

@@ -31,6 +31,10 @@ struct CleanedTrackTexts {
 CleanedTrackTexts PlayedTrackTexts();
 // Forgets the track and the tooltip, as at load: after the player's clean-up nothing plays.
 void ResetNowPlaying();
+// Forgets the outputs' files waiting for their time to be set again, which keep the
+// time they have, and stops the timer that sets it, so that nothing calls into the
+// module once it is unloaded.
+void StopOutputFileTimer();
 // The tooltip's text once after each play or stop ("Song: …\nArtist: …" while playing,
 // the plug-in's name after a stop); null when it has not changed since it was taken.
 const char* TakeChangedTooltip();

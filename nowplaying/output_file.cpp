@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "nowplaying/output_bytes.h"
-#include "nowplaying/output_file_time.h"
 #include "platform/new_file.h"
 
 namespace {
@@ -117,12 +116,13 @@ bool AppendLine(const char* path, const char* bytes, size_t length, bool byteOrd
 }  // namespace
 
 // The file's stamp before the write tells whether the write stayed in its second.
-void ReplaceOutputFileBytes(const char* path, const char* bytes, size_t length) {
+void ReplaceOutputFileBytes(OutputFileTimes& times, const char* path, const char* bytes, size_t length) {
   const OutputFileStamp before = ReadOutputFileStamp(path);
-  if (ReplaceBytes(path, bytes, length)) NoteOutputFileWritten(path, before);
+  if (ReplaceBytes(path, bytes, length)) NoteOutputFileWritten(times, path, before);
 }
 
-void AppendOutputLine(const char* path, const char* bytes, size_t length, bool byteOrderMarkIfNew) {
+void AppendOutputLine(OutputFileTimes& times, const char* path, const char* bytes, size_t length,
+                      bool byteOrderMarkIfNew) {
   const OutputFileStamp before = ReadOutputFileStamp(path);
-  if (AppendLine(path, bytes, length, byteOrderMarkIfNew)) NoteOutputFileWritten(path, before);
+  if (AppendLine(path, bytes, length, byteOrderMarkIfNew)) NoteOutputFileWritten(times, path, before);
 }

@@ -7,7 +7,6 @@
 
 #include "platform/bounded_text.h"
 #include "platform/this_module.h"
-#include "settings/settings_model.h"
 
 namespace {
 
@@ -20,24 +19,10 @@ constexpr UINT ResetTickMs = 100;
 // own) is set again after this long all the same, so that the timer never ticks on.
 constexpr unsigned long long LongestWaitMs = 2000;
 
-struct WaitingFile {
-  char path[OutputPathSize];
-  OutputFileStamp written;     // as the write left it: another stamp means another write since
-  unsigned long long notedAt;  // this computer's clock at the write
-};
-
-// The files written twice within one second of their time, until it is over: each
-// output writes one file, so one place per output; a file finding none (outputs
-// moved to other files within that second) keeps its time.
-struct TimeResetRecord {
-  WaitingFile files[OutputCount];
-  int count;
-  // Thread timer with a system-chosen identifier, like the attach timer: set on no
-  // window of the player's, it can neither replace nor kill one of its timers.
-  UINT_PTR timer;
-};
-
-TimeResetRecord TimeResets;
+// The record whose timer is running. A thread timer's procedure is handed no pointer
+// of its caller's, and there is one such timer at a time, set when a file first waits
+// and killed when none does: this only tells its ticks where the owner's record is.
+OutputFileTimes* TickingTimes = nullptr;
 
 VOID CALLBACK TimeResetTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 static_assert(std::is_same<decltype(&TimeResetTimerProc), TIMERPROC>::value, "timer callback");
@@ -58,12 +43,13 @@ bool SameStamp(const OutputFileStamp& a, const OutputFileStamp& b) {
 
 // A timer the system would not stop goes on calling this module: the module stays
 // loaded for it, and the timer stops itself at its next tick.
-void StopTimeResetTimer() {
-  if (TimeResets.timer != 0 && KillTimer(nullptr, TimeResets.timer) == FALSE) KeepThisModuleLoaded();
-  TimeResets.timer = 0;
+void StopTimeResetTimer(OutputFileTimes& times) {
+  if (times.timer != 0 && KillTimer(nullptr, times.timer) == FALSE) KeepThisModuleLoaded();
+  times.timer = 0;
+  if (TickingTimes == &times) TickingTimes = nullptr;
 }
 
-bool SecondIsOver(const WaitingFile& file, unsigned long long now) {
+bool SecondIsOver(const OutputFileWaiting& file, unsigned long long now) {
   return WholeSecond(now) > WholeSecond(file.written.lastWrite) ||
          now - file.notedAt >= LongestWaitMs * FileTimeUnitsPerMs;
 }
@@ -71,7 +57,7 @@ bool SecondIsOver(const WaitingFile& file, unsigned long long now) {
 // Opened for its attributes alone and sharing everything, so that no reader or writer
 // of the file is refused meanwhile; a file that is gone or was written again since is
 // left as it is.
-void SetTimeAgain(const WaitingFile& file, unsigned long long now) {
+void SetTimeAgain(const OutputFileWaiting& file, unsigned long long now) {
   HANDLE handle = CreateFileA(file.path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -91,30 +77,31 @@ void SetTimeAgain(const WaitingFile& file, unsigned long long now) {
 
 VOID CALLBACK TimeResetTimerProc(HWND /*window*/, UINT message, UINT_PTR id, DWORD /*time*/) {
   if (message != WM_TIMER) return;
-  if (id != TimeResets.timer) {
+  OutputFileTimes* times = TickingTimes;
+  if (times == nullptr || id != times->timer) {
     KillTimer(nullptr, id);
     return;
   }
   const unsigned long long now = Now();
   int kept = 0;
-  for (int index = 0; index < TimeResets.count; ++index) {
-    if (SecondIsOver(TimeResets.files[index], now)) {
-      SetTimeAgain(TimeResets.files[index], now);
+  for (int index = 0; index < times->count; ++index) {
+    if (SecondIsOver(times->files[index], now)) {
+      SetTimeAgain(times->files[index], now);
       continue;
     }
-    if (kept != index) TimeResets.files[kept] = TimeResets.files[index];
+    if (kept != index) times->files[kept] = times->files[index];
     ++kept;
   }
-  TimeResets.count = kept;
-  if (kept == 0) StopTimeResetTimer();
+  times->count = kept;
+  if (kept == 0) StopTimeResetTimer(*times);
 }
 
 // The file's place in the record: the one it has, else a new one; -1 when full.
-int PlaceFor(const char* path) {
-  for (int index = 0; index < TimeResets.count; ++index) {
-    if (strcmp(TimeResets.files[index].path, path) == 0) return index;
+int PlaceFor(const OutputFileTimes& times, const char* path) {
+  for (int index = 0; index < times.count; ++index) {
+    if (strcmp(times.files[index].path, path) == 0) return index;
   }
-  return TimeResets.count < OutputCount ? TimeResets.count : -1;
+  return times.count < OutputCount ? times.count : -1;
 }
 
 }  // namespace
@@ -126,25 +113,26 @@ OutputFileStamp ReadOutputFileStamp(const char* path) {
                          Joined(data.nFileSizeHigh, data.nFileSizeLow)};
 }
 
-void NoteOutputFileWritten(const char* path, const OutputFileStamp& before) {
+void NoteOutputFileWritten(OutputFileTimes& times, const char* path, const OutputFileStamp& before) {
   // A new file is seen by its reader as any change of time is: from none to one.
   if (!before.exists || strlen(path) >= OutputPathSize) return;
   const OutputFileStamp after = ReadOutputFileStamp(path);
   if (!after.exists || WholeSecond(after.lastWrite) != WholeSecond(before.lastWrite)) return;
-  const int place = PlaceFor(path);
+  const int place = PlaceFor(times, path);
   if (place < 0) return;
-  if (TimeResets.timer == 0) {
-    TimeResets.timer = SetTimer(nullptr, 0, ResetTickMs, TimeResetTimerProc);
-    if (TimeResets.timer == 0) return;
+  if (times.timer == 0) {
+    times.timer = SetTimer(nullptr, 0, ResetTickMs, TimeResetTimerProc);
+    if (times.timer == 0) return;
+    TickingTimes = &times;
   }
-  WaitingFile& file = TimeResets.files[place];
+  OutputFileWaiting& file = times.files[place];
   CopyTextBounded(file.path, sizeof file.path, path);
   file.written = after;
   file.notedAt = Now();
-  if (place == TimeResets.count) ++TimeResets.count;
+  if (place == times.count) ++times.count;
 }
 
-void DropOutputFileTimeResets() {
-  TimeResets.count = 0;
-  StopTimeResetTimer();
+void DropOutputFileTimeResets(OutputFileTimes& times) {
+  times.count = 0;
+  StopTimeResetTimer(times);
 }
