@@ -455,13 +455,14 @@ constexpr int PlaysPerRound = 150;
 constexpr int LatencyPlays = 1500;
 constexpr DWORD EventWaitMs = 5000;
 
-// What an events client is sent, byte for byte: the head, the wait before a browser
-// connects again, the state on connecting (nothing played yet in this load), then an
-// event at each play. The moment of a play may be any digits; the sequence is
-// followed by the bench, one more at each event.
+// What an events client is sent, byte for byte: the head (asked for without the
+// overlay's key, so shared with no other origin), the wait before a browser connects
+// again, the state on connecting (nothing played yet in this load), then an event at
+// each play. The moment of a play may be any digits; the sequence is followed by the
+// bench, one more at each event.
 const char EventsHead[] =
     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\nCache-Control: no-store\r\n"
-    "X-Content-Type-Options: nosniff\r\nAccess-Control-Allow-Origin: *\r\n\r\nretry: 2000\n";
+    "X-Content-Type-Options: nosniff\r\n\r\nretry: 2000\n";
 const char StoppedEventStart[] =
     "event: track\ndata: {\"version\":1,\"state\":\"stopped\",\"title\":\"\",\"artist\":\"\",\"album\":\"\","
     "\"raw\":{\"title\":\"\",\"artist\":\"\",\"album\":\"\"},\"started\":null,\"sequence\":";
