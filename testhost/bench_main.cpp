@@ -13,8 +13,8 @@
 //    whose receivers drain them: the least that play can cost under Wine, where each
 //    socket call is a round trip to the Wine server (the ratio to the play off alone
 //    beside it). The server starts at the attach, so on and off take turns by loads,
-//    in short rounds, and the sends are timed in the rounds of both, taking turns
-//    with the plays;
+//    in short rounds, and the sends are timed in the rounds of both, before each
+//    play;
 //  - the time from a play message to an events client's holding the whole event,
 //    with one client and with eight, against a bare loopback send and receive of the
 //    same bytes (and, with eight, against a bare send to each and the receives).
@@ -731,7 +731,7 @@ bool NothingServes() {
 }
 
 // One load, the overlay on (with its clients) or off, its plays timed, and the bare
-// sends of the event taking turns with them.
+// sends of the event timed before each.
 bool TimeOverlayRound(const testhost::HostWindows& windows, const TrackRecord& track, std::vector<Output>& outputs,
                       std::vector<LoopbackPair>& pairs, bool serve, OverlayCost& cost) {
   testhost::PluginHost host;
@@ -759,13 +759,12 @@ bool TimeOverlayRound(const testhost::HostWindows& windows, const TrackRecord& t
     cost.event = clients[0].lastEvent;
     return true;
   };
+  // Every play, on or off, follows eight sends and their receives, as any overlay's
+  // play follows the sends of the one before: under Wine a play just after them takes
+  // longer (by about 0.3 ms when measured), and a play off that followed a play alone
+  // would be timed on a quieter Wine server than the plays it is the floor of.
   for (int turn = 0; timed && turn < PlaysPerRound; ++turn) {
-    // Each takes the first place in every other turn.
-    if (turn % 2 == 0) {
-      timed = play() && TimeBareSends(pairs, cost.event, cost.sends);
-    } else {
-      timed = TimeBareSends(pairs, cost.event, cost.sends) && play();
-    }
+    timed = TimeBareSends(pairs, cost.event, cost.sends) && play();
   }
   timed = timed && CheckOutputs(outputs, serve ? "after the plays with the overlay on" : "after the plays with it off");
   if (host.Loaded()) StopPlugin(host, outputs);
