@@ -3,10 +3,12 @@
 # with its files written against bare writes of the same bytes, each to a new file
 # that then replaces the old one (the in-place write beside it for comparison), the
 # main-window hook against an unhooked window, the play with the browser overlay
-# serving eight events clients against the same play with it off, and the way of an
-# event from the play message to a client against a bare loopback send and receive
-# (all under Wine, x86-64 build; the clients and the server only on 127.0.0.1, ports
-# 45261 and 45262), and the text passes for a 255-character field against copying it
+# serving eight events clients against the same play with it off and eight bare
+# non-blocking loopback sends of its event (under Wine each is a round trip to the
+# Wine server, so no overlay tells eight clients for less), and the way of an event
+# from the play message to a client against a bare loopback send and receive (all
+# under Wine, x86-64 build; the clients and the server only on 127.0.0.1, ports 45261
+# and 45262), and the text passes for a 255-character field against copying it
 # (natively, Google Benchmark); then the size of the 32-bit DLL the player loads. It
 # fails, saying why, when the plug-in did not write or send the bytes the bench
 # expects of the configuration it times, or when a play with the overlay allocates.
