@@ -14,6 +14,7 @@ add_library(pemblark_core_native STATIC
   overlay/http_response.cpp
   overlay/now_state.cpp
   overlay/overlay_page.cpp
+  overlay/play_history.cpp
   platform/ansi_code_page.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
@@ -30,6 +31,7 @@ add_executable(pemblark_native_tests
   tests/native/http_response_test.cpp
   tests/native/now_state_test.cpp
   tests/native/overlay_page_test.cpp
+  tests/native/play_history_test.cpp
   tests/native/output_bytes_test.cpp
   tests/native/output_template_test.cpp
   tests/native/track_text_test.cpp
