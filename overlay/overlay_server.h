@@ -1,8 +1,9 @@
 // The browser overlay's server: the overlay page, the state as JSON, the last plays as
-// JSON and the events stream, on the loopback addresses alone, run in the player's thread by the messages
-// of a window of the plug-in's own (no threads, non-blocking sockets). Its memory is
-// taken once when it starts and given back when it stops; a play or a request takes
-// none. A play hands its event to each client without waiting on any.
+// JSON and the events stream, on the loopback addresses alone, run in the player's
+// thread by the messages of a window of the plug-in's own (no threads, non-blocking
+// sockets). Its memory is taken once when it starts and given back when it stops; a
+// play or a request takes none. A play hands its event to each client without waiting
+// on any.
 //
 // There is one server, an `OverlayServer` record its owner keeps (the attachment to
 // the player's window) and hands to these procedures; its fields are this folder's
