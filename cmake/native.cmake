@@ -14,6 +14,7 @@ add_library(pemblark_core_native STATIC
   overlay/http_response.cpp
   overlay/now_state.cpp
   overlay/overlay_page.cpp
+  overlay/play_history.cpp
   platform/ansi_code_page.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
@@ -30,6 +31,7 @@ add_executable(pemblark_native_tests
   tests/native/http_response_test.cpp
   tests/native/now_state_test.cpp
   tests/native/overlay_page_test.cpp
+  tests/native/play_history_test.cpp
   tests/native/output_bytes_test.cpp
   tests/native/output_template_test.cpp
   tests/native/track_text_test.cpp
@@ -72,7 +74,7 @@ add_test(NAME version_in_one_place
                  ${PEMBLARK_PRODUCT_DIR}/${PEMBLARK_SETUP_NAME})
 
 # The text passes, the now-playing file's template, the outputs' bytes and the overlay's
-# requests and state under libFuzzer (clang), with AddressSanitizer and
+# requests, state and history under libFuzzer (clang), with AddressSanitizer and
 # UndefinedBehaviorSanitizer; a short run of each is part of the tests, over the seeds
 # kept in tests/fuzz/corpus/<name>.
 find_program(PEMBLARK_CLANGXX NAMES clang++ clang++-14 REQUIRED)
@@ -94,7 +96,7 @@ function(pemblark_fuzz_target name)
             ${CMAKE_SOURCE_DIR}/tests/native/multibyte_code_pages.h
             ${CMAKE_SOURCE_DIR}/overlay/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
             ${CMAKE_SOURCE_DIR}/overlay/http_response.h ${CMAKE_SOURCE_DIR}/overlay/now_state.h
-            ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h
+            ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h ${CMAKE_SOURCE_DIR}/overlay/play_history.h
     COMMENT "Building the fuzz target ${name}")
   add_custom_target(${name}_fuzz_target ALL DEPENDS ${fuzzer})
   add_test(NAME ${name}_fuzz
@@ -107,7 +109,7 @@ pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/o
 pemblark_fuzz_target(output_bytes nowplaying/output_template.cpp nowplaying/output_bytes.cpp
                      settings/settings_model.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(overlay overlay/http_request.cpp overlay/http_response.cpp overlay/now_state.cpp nowplaying/output_template.cpp
-                     overlay/overlay_page.cpp platform/ansi_code_page.cpp)
+                     overlay/overlay_page.cpp overlay/play_history.cpp platform/ansi_code_page.cpp)
 
 # The text passes against copying the same bytes (Google Benchmark), optimised and
 # without sanitizers; run by scripts/bench.sh, not by the tests.

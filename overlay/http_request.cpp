@@ -209,6 +209,9 @@ bool ReadPathAndQuery(HttpRequestParser& parser, Span rest) {
   } else if (Equals(path, "/now.json")) {
     parser.decision.route = OverlayRoute::NowJson;
     parser.decision.shared = QueryHoldsKey(query, parser.key);
+  } else if (Equals(path, "/history.json")) {
+    parser.decision.route = OverlayRoute::History;
+    parser.decision.shared = QueryHoldsKey(query, parser.key);
   } else if (Equals(path, "/events")) {
     parser.decision.route = OverlayRoute::Events;
     parser.decision.shared = QueryHoldsKey(query, parser.key);

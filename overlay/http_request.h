@@ -1,6 +1,6 @@
 // The overlay server's reading of one request: the bytes of a connection go in as
 // they arrive, in pieces of any size, and out comes "need more" or what to answer.
-// Only GET and HEAD of three routes are ever served; everything else is answered
+// Only GET and HEAD of four routes are ever served; everything else is answered
 // with its refusal, decided from the request alone, before anything reaches the
 // player. Builds without windows.h and takes no memory beyond its record.
 //
@@ -22,12 +22,12 @@
 //   head's end; once the head is complete, an HTTP/1.1 request without Host (400),
 //   the host (421), the path (404), then the method (405, or the preflight's 204).
 //   The host comes first, so that a page of another site learns nothing from here.
-// - Another origin reads /now.json and /events only with the overlay's key: the first
-//   "key=" among the query's pairs, compared as written in a time that does not depend
-//   on where it differs. With it, the answer is shared with every origin and the
-//   preflight allows a GET (and the private network, when asked); without it, or with
-//   another, the answers are the same but shared with no one, and a preflight allows
-//   nothing. Origin is not looked at: a page of any site can send "null". The page
+// - Another origin reads /now.json, /history.json and /events only with the overlay's
+//   key: the first "key=" among the query's pairs, compared as written in a time that
+//   does not depend on where it differs. With it, the answer is shared with every
+//   origin and the preflight allows a GET (and the private network, when asked);
+//   without it, or with another, the answers are the same but shared with no one, and
+//   a preflight allows nothing. Origin is not looked at: a page of any site can send "null". The page
 //   needs no key, as it reads the origin it came from; a key in its query is ignored.
 #pragma once
 
@@ -40,7 +40,7 @@
 // ends them, together at most this many bytes.
 constexpr size_t RequestHeadLimit = 8192;
 
-enum class OverlayRoute : uint8_t { Page, NowJson, Events };
+enum class OverlayRoute : uint8_t { Page, NowJson, History, Events };
 
 enum class OverlayField : uint8_t { Title, Artist, Album };
 constexpr size_t OverlayFieldCount = 3;

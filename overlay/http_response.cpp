@@ -59,7 +59,8 @@ void PutContentLength(ByteWriter& writer, size_t length) {
 const char* ContentType(OverlayRoute route) {
   switch (route) {
     case OverlayRoute::Page: return "Content-Type: text/html; charset=utf-8\r\n";
-    case OverlayRoute::NowJson: return "Content-Type: application/json; charset=utf-8\r\n";
+    case OverlayRoute::NowJson:
+    case OverlayRoute::History: return "Content-Type: application/json; charset=utf-8\r\n";
     case OverlayRoute::Events: break;
   }
   return LongestContentType;

@@ -39,12 +39,12 @@ void PutEscaped(ByteWriter& writer, const char* utf8, size_t length) {
 // bound. Should it not convert whole, each character is converted alone, and a byte
 // that begins no character of the code page becomes U+FFFD; the bytes after it are
 // read again as the start of the next character.
-size_t ToUtf8(NowStateBuilder& builder, const char* ansi, const AnsiCodePageOps& codePage) {
+size_t ToUtf8(char (&utf8)[OverlayUtf8TextLimit], const char* ansi, const AnsiCodePageOps& codePage) {
   const size_t length =
       WholeCharactersLength(ansi, strnlen(ansi, OverlayAnsiTextLimit), OverlayAnsiTextLimit, codePage.characterLength);
   size_t written = 0;
-  if (codePage.toUtf8(ansi, length, builder.utf8, sizeof builder.utf8, &written)) return written;
-  ByteWriter writer = StartWriting(builder.utf8, sizeof builder.utf8);
+  if (codePage.toUtf8(ansi, length, utf8, sizeof utf8, &written)) return written;
+  ByteWriter writer = StartWriting(utf8, sizeof utf8);
   size_t at = 0;
   while (at < length) {
     // A character read again after a byte that failed may reach past the cut: only
@@ -52,8 +52,7 @@ size_t ToUtf8(NowStateBuilder& builder, const char* ansi, const AnsiCodePageOps&
     size_t characterLength = codePage.characterLength(ansi + at);
     if (characterLength > length - at) characterLength = length - at;
     size_t converted = 0;
-    if (codePage.toUtf8(ansi + at, characterLength, builder.utf8 + writer.used, sizeof builder.utf8 - writer.used,
-                        &converted)) {
+    if (codePage.toUtf8(ansi + at, characterLength, utf8 + writer.used, sizeof utf8 - writer.used, &converted)) {
       writer.used += converted;
       at += characterLength;
     } else {
@@ -64,23 +63,27 @@ size_t ToUtf8(NowStateBuilder& builder, const char* ansi, const AnsiCodePageOps&
   return writer.used;
 }
 
-void PutTextField(ByteWriter& writer, NowStateBuilder& builder, const char* name, const char* ansi, bool playing,
+void PutTextField(ByteWriter& writer, char (&utf8)[OverlayUtf8TextLimit], const char* name, const char* ansi,
                   const AnsiCodePageOps& codePage) {
   PutByte(writer, '"');
   PutText(writer, name);
   PutText(writer, "\":\"");
-  if (playing) PutEscaped(writer, builder.utf8, ToUtf8(builder, ansi, codePage));
+  PutEscaped(writer, utf8, ToUtf8(utf8, ansi, codePage));
   PutByte(writer, '"');
 }
 
-void PutTexts(ByteWriter& writer, NowStateBuilder& builder, const OverlayTexts& texts, bool playing,
+void PutTexts(ByteWriter& writer, char (&utf8)[OverlayUtf8TextLimit], const OverlayTexts& texts,
               const AnsiCodePageOps& codePage) {
-  PutTextField(writer, builder, "title", texts.title, playing, codePage);
+  PutTextField(writer, utf8, "title", texts.title, codePage);
   PutByte(writer, ',');
-  PutTextField(writer, builder, "artist", texts.artist, playing, codePage);
+  PutTextField(writer, utf8, "artist", texts.artist, codePage);
   PutByte(writer, ',');
-  PutTextField(writer, builder, "album", texts.album, playing, codePage);
+  PutTextField(writer, utf8, "album", texts.album, codePage);
 }
+
+constexpr char StoppedFields[] =
+    "\"title\":\"\",\"artist\":\"\",\"album\":\"\",\"raw\":{\"title\":\"\",\"artist\":\"\",\"album\":\"\"},"
+    "\"started\":null";
 
 void PutMoment(ByteWriter& writer, const UtcTime& time) {
   char date[TemplateDateSize];
@@ -96,19 +99,25 @@ void PutMoment(ByteWriter& writer, const UtcTime& time) {
 
 }  // namespace
 
+void PutPlayFields(ByteWriter& writer, char (&utf8)[OverlayUtf8TextLimit], const OverlayTexts& cleaned,
+                   const OverlayTexts& raw, const UtcTime& started, const AnsiCodePageOps& codePage) {
+  PutTexts(writer, utf8, cleaned, codePage);
+  PutText(writer, ",\"raw\":{");
+  PutTexts(writer, utf8, raw, codePage);
+  PutText(writer, "},\"started\":");
+  PutMoment(writer, started);
+}
+
 NowStateBytes BuildNowState(NowStateBuilder& builder, const OverlayState& state, const AnsiCodePageOps& codePage) {
   ByteWriter writer = StartWriting(builder.event, sizeof builder.event);
   PutText(writer, TrackEventStart);
   const size_t jsonStart = writer.used;
-  PutText(writer, state.playing ? "{\"version\":1,\"state\":\"playing\"," : "{\"version\":1,\"state\":\"stopped\",");
-  PutTexts(writer, builder, state.cleaned, state.playing, codePage);
-  PutText(writer, ",\"raw\":{");
-  PutTexts(writer, builder, state.raw, state.playing, codePage);
-  PutText(writer, "},\"started\":");
   if (state.playing) {
-    PutMoment(writer, state.started);
+    PutText(writer, "{\"version\":1,\"state\":\"playing\",");
+    PutPlayFields(writer, builder.utf8, state.cleaned, state.raw, state.started, codePage);
   } else {
-    PutText(writer, "null");
+    PutText(writer, "{\"version\":1,\"state\":\"stopped\",");
+    PutText(writer, StoppedFields);
   }
   PutText(writer, ",\"sequence\":");
   PutDecimal(writer, state.sequence);

@@ -76,3 +76,10 @@ struct NowStateBytes {
 // bytes that are no character of the code page, each of those becomes U+FFFD and the
 // rest is kept.
 NowStateBytes BuildNowState(NowStateBuilder& builder, const OverlayState& state, const AnsiCodePageOps& codePage);
+
+// The fields that tell of one play, between the braces of the object that holds them:
+// "title", "artist" and "album" as cleaned, "raw" with the three as sent, and "started",
+// each text as BuildNowState writes it. /now.json has them while a track plays, and
+// /history.json for each play. Each text goes through `utf8` on its way.
+void PutPlayFields(ByteWriter& writer, char (&utf8)[OverlayUtf8TextLimit], const OverlayTexts& cleaned,
+                   const OverlayTexts& raw, const UtcTime& started, const AnsiCodePageOps& codePage);

@@ -7,8 +7,13 @@ namespace {
 // The script gives up on nothing: the browser's EventSource connects again by itself
 // after a lost connection, but closes for good on some failures (a refusal, a server
 // that is not there yet for some browsers); then the page makes a new one. Texts go
-// in as text, never as HTML.
-constexpr char Template[] = R"(<!DOCTYPE html>
+// in as text, never as HTML. The viewer's choices come from the page's own address, so
+// that the saved page takes them as the served one does. A line is measured again
+// whenever its text, the window or the fonts change, since any of them decides whether
+// it fits; it moves by a transform, which the browser animates without laying out the
+// page again at each frame. A play whose time is up stays hidden when the connection
+// comes back to the same play.
+constexpr char Template[] = R"page(<!DOCTYPE html>
 <html>
 <head>
 <meta charset="utf-8">
@@ -24,52 +29,116 @@ body {
 }
 #track { transition: opacity .4s ease; }
 #track > div { white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+#track > div.scrolling { text-overflow: clip; }
+#track > div.scrolling > span { display: inline-block; }
 #artist { font-size: .8em; font-weight: 400; }
 #album { font-size: .65em; font-weight: 400; }
-#track.fading, body.stopped #track { opacity: 0; }
+#track.fading, #track.expired, body.stopped #track { opacity: 0; }
+#track.expired { transition-duration: 1s; }
 [hidden] { display: none !important; }
 </style>
 </head>
 <body class="stopped">
-<div id="track"><div id="title"></div><div id="artist"></div><div id="album"></div></div>
+<div id="track"><div id="title"><span></span></div><div id="artist"><span></span></div><div id="album"><span></span></div></div>
 <script>
 "use strict";
 (function () {
   var settings = /*settings*/;
+  var FadeMs = 400;
+  var LongestShowSeconds = 3600;
+  var ScrollPixelsPerSecond = 40;
+  var ScrollPauseMs = 2000;
+  function queryValue(name) {
+    var pairs = location.search.slice(1).split("&");
+    for (var i = 0; i < pairs.length; ++i) {
+      if (pairs[i].slice(0, name.length + 1) === name + "=") return pairs[i].slice(name.length + 1);
+    }
+    return null;
+  }
+  var showText = queryValue("show");
+  var showMs = /^[0-9]+$/.test(showText) && +showText >= 1 && +showText <= LongestShowSeconds ? +showText * 1000 : 0;
+  var align = queryValue("align");
+  var scroll = queryValue("scroll") !== "0";
   var track = document.getElementById("track");
+  track.style.textAlign = align === "center" || align === "right" ? align : "left";
   var lines = {};
+  var texts = {};
+  var scrolls = {};
   ["title", "artist", "album"].forEach(function (name) {
     lines[name] = document.getElementById(name);
+    texts[name] = lines[name].firstChild;
     lines[name].hidden = true;
   });
   settings.fields.forEach(function (name) {
     lines[name].hidden = false;
     track.appendChild(lines[name]);
   });
+  function fit(name) {
+    var line = lines[name];
+    if (scrolls[name]) scrolls[name].cancel();
+    scrolls[name] = null;
+    line.classList.remove("scrolling");
+    var overflow = line.scrollWidth - line.clientWidth;
+    if (!scroll || overflow <= 0) return;
+    line.classList.add("scrolling");
+    var moveMs = overflow / ScrollPixelsPerSecond * 1000;
+    var roundMs = 2 * (ScrollPauseMs + moveMs);
+    var end = "translateX(" + -overflow + "px)";
+    scrolls[name] = texts[name].animate([
+      { transform: "translateX(0)", offset: 0 },
+      { transform: "translateX(0)", offset: ScrollPauseMs / roundMs, easing: "ease-in-out" },
+      { transform: end, offset: (ScrollPauseMs + moveMs) / roundMs },
+      { transform: end, offset: (2 * ScrollPauseMs + moveMs) / roundMs, easing: "ease-in-out" },
+      { transform: "translateX(0)", offset: 1 }
+    ], { duration: roundMs, iterations: Infinity });
+  }
+  function fitAll() { settings.fields.forEach(fit); }
+  window.addEventListener("resize", fitAll);
+  if (document.fonts) document.fonts.addEventListener("loadingdone", fitAll);
   var shown = null;
   var fade = 0;
+  var expiry = 0;
+  var spent = null;
   function setClass(name) { document.body.className = name; }
   function fill(state) {
-    settings.fields.forEach(function (name) { lines[name].textContent = state[name]; });
+    settings.fields.forEach(function (name) {
+      texts[name].textContent = state[name];
+      fit(name);
+    });
+  }
+  function showFor(state) {
+    track.classList.remove("fading");
+    track.classList.remove("expired");
+    if (!showMs) return;
+    if (state.sequence === spent) {
+      track.classList.add("expired");
+      return;
+    }
+    expiry = setTimeout(function () {
+      spent = state.sequence;
+      track.classList.add("expired");
+    }, showMs);
   }
   function show(state) {
     if (shown !== null && shown.sequence === state.sequence) return;
-    var wasPlaying = shown !== null && shown.state === "playing";
+    var wasShowing = shown !== null && shown.state === "playing" && !track.classList.contains("expired");
     shown = state;
     clearTimeout(fade);
+    clearTimeout(expiry);
     if (state.state !== "playing") {
       track.classList.remove("fading");
+      track.classList.remove("expired");
       setClass("stopped");
-    } else if (!wasPlaying) {
-      track.classList.remove("fading");
+    } else if (!wasShowing) {
       fill(state);
       setClass("playing");
+      showFor(state);
     } else {
       track.classList.add("fading");
       fade = setTimeout(function () {
         fill(shown);
-        track.classList.remove("fading");
-      }, 400);
+        showFor(shown);
+      }, FadeMs);
     }
   }
   function away() {
@@ -92,7 +161,7 @@ body {
 </script>
 </body>
 </html>
-)";
+)page";
 
 constexpr const char* Marker = OverlayPageSettingsMarker;
 constexpr size_t MarkerLength = sizeof OverlayPageSettingsMarker - 1;

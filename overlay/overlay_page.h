@@ -5,6 +5,24 @@
 // the state from the events stream. One constant with one place for its settings:
 // where the server is, the key a saved page reads it with, and which lines to show,
 // in which order.
+//
+// The viewer's choices are read by the page itself from its own address's query, so
+// the saved page (a file, "file:///...overlay.html?show=10") takes them as the served
+// one does. For each name the first pair counts, and its value is compared as written
+// (no percent-decoding); a value other than those below is ignored, leaving the default:
+// - show=N, N a whole number of seconds from 1 to 3600 in digits alone: each new play
+//   is shown N seconds once its text is in, then #track gets the class "expired" and
+//   fades out until the next play (which shows at once, not faded from a block no one
+//   sees). A page that opens on a play, or finds the server again on one whose time
+//   it has not seen end, shows it for N seconds; one whose time it saw end stays
+//   away. Without it, a play shows for as long as it plays.
+// - scroll=0: a line wider than the window is cut with an ellipsis. Otherwise such a
+//   line gets the class "scrolling" and moves left until its end shows, at 40 pixels a
+//   second with 2 seconds of rest at each end, and back, for as long as it does not
+//   fit: measured again when its text, the window's size or the fonts change.
+// - align=left, center or right: the lines' alignment (default left). A line that
+//   scrolls starts at the left whatever the alignment, as the browser lays out a line
+//   that does not fit.
 #pragma once
 
 #include <stddef.h>

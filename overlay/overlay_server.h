@@ -1,8 +1,9 @@
-// The browser overlay's server: the overlay page, the state as JSON and the events
-// stream, on the loopback addresses alone, run in the player's thread by the messages
-// of a window of the plug-in's own (no threads, non-blocking sockets). Its memory is
-// taken once when it starts and given back when it stops; a play or a request takes
-// none. A play hands its event to each client without waiting on any.
+// The browser overlay's server: the overlay page, the state as JSON, the last plays as
+// JSON and the events stream, on the loopback addresses alone, run in the player's
+// thread by the messages of a window of the plug-in's own (no threads, non-blocking
+// sockets). Its memory is taken once when it starts and given back when it stops; a
+// play or a request takes none. A play hands its event to each client without waiting
+// on any.
 //
 // There is one server, an `OverlayServer` record its owner keeps (the attachment to
 // the player's window) and hands to these procedures; its fields are this folder's
@@ -13,6 +14,7 @@
 #include <stdint.h>
 
 #include "overlay/now_state.h"
+#include "overlay/play_history.h"
 #include "platform/random_key.h"
 #include "settings/settings_model.h"
 
@@ -45,7 +47,6 @@ constexpr unsigned OverlayPendingLimit = 64 * 1024;
 // which costs nothing, as ws2_32 is loaded with the module and outlives its unload.
 enum class WinsockRelease : uint8_t { Cleanup, LeaveStarted };
 
-constexpr size_t OverlayTextBufferSize = OverlayAnsiTextLimit + 1;
 constexpr int OverlayListenerCount = 2;  // 127.0.0.1, ::1
 
 // The server's block: its clients' table and buffers, taken when it starts.
@@ -64,12 +65,15 @@ struct OverlayServer {
   bool acceptAgain[OverlayListenerCount] = {};
   unsigned long lastTick = 0;  // the clock when the deadlines were last looked at
   OverlayServerBlock* block = nullptr;
-  NowStateBytes now = {};  // built in the block at each play and stop
-  // The state served, kept while the server is off as well.
+  NowStateBytes now = {};        // built in the block at each play and stop
+  OverlayBytes historyJson = {};  // built in the block at each play and at the start
+  // The state served, kept while the server is off as well: while a track plays, it is
+  // the newest of the plays.
   bool playing = false;
-  char texts[OverlayTextCount][OverlayTextBufferSize] = {};  // cleaned title, artist, album, then raw
-  UtcTime started = {};
   uint64_t sequence = 0;  // 0 until first needed
+  // The plays since the module was loaded, kept while the server is off and across its
+  // stops and starts, as the state is: a widget started later still lists them.
+  PlayHistory history = {};
   // What another origin reads the state with; empty: no other origin reads. Kept while
   // the server is off as well.
   char key[RandomKeyTextSize] = {};
@@ -94,6 +98,6 @@ void UseOverlayKey(OverlayServer& server, const char* key);
 
 // The state served: a play (the texts as the player sent them and as the now-playing
 // file has them, in the ANSI code page), or a stop. Each is sent at once to every
-// events client.
+// events client; a play is the newest of the history too, a stop is none.
 void OverlayTrackPlayed(OverlayServer& server, const OverlayTexts& raw, const OverlayTexts& cleaned);
 void OverlayPlaybackStopped(OverlayServer& server);

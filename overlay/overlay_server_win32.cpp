@@ -11,7 +11,6 @@
 #include "overlay/http_response.h"
 #include "overlay/overlay_page.h"
 #include "platform/ansi_code_page.h"
-#include "platform/bounded_text.h"
 #include "platform/random_key.h"
 #include "platform/this_module.h"
 
@@ -65,6 +64,10 @@ struct OverlayClient {
   size_t pendingStart;
   size_t pendingLength;
   char pending[OverlayPendingLimit];
+  // The rest of a body sent from the server's own buffer once the pending bytes are
+  // out, rather than copied: the history's answer may pass what `pending` holds.
+  const char* tail;
+  size_t tailLength;
 };
 
 }  // namespace
@@ -74,6 +77,7 @@ struct OverlayClient {
 struct OverlayServerBlock {
   OverlayClient clients[OverlayClientLimit];
   NowStateBuilder state;
+  HistoryJsonBuilder history;
   OverlayPageBuilder page;
   char response[ResponseLimit];
   char received[ReceiveChunk];
@@ -103,12 +107,17 @@ void StartSequenceOnce(OverlayServer& server) {
   server.sequence = ticks / FileTimeTicksPerMs - MsFrom1601To1970;
 }
 
+// What the state reads before the first play: nothing, and it is stopped then.
+const PlayedTrack NoPlay = {};
+
 OverlayState CurrentState(const OverlayServer& server) {
+  const PlayedTrack* newest = PlayOfHistory(server.history, 0);
+  const PlayedTrack& play = newest != nullptr ? *newest : NoPlay;
   OverlayState state;
   state.playing = server.playing;
-  state.cleaned = {server.texts[0], server.texts[1], server.texts[2]};
-  state.raw = {server.texts[3], server.texts[4], server.texts[5]};
-  state.started = server.started;
+  state.cleaned = {play.texts[0], play.texts[1], play.texts[2]};
+  state.raw = {play.texts[3], play.texts[4], play.texts[5]};
+  state.started = play.started;
   state.sequence = server.sequence;
   return state;
 }
@@ -143,6 +152,8 @@ void CloseClient(OverlayClient& client, bool abort) {
   client.generation = static_cast<uint8_t>((client.generation + 1) % ClientGenerations);
   client.pendingStart = 0;
   client.pendingLength = 0;
+  client.tail = nullptr;
+  client.tailLength = 0;
 }
 
 // False when the bytes would pass the limit: the client stopped reading.
@@ -170,24 +181,59 @@ void FinishAnswer(OverlayClient& client) {
   client.since = GetTickCount();
 }
 
-// Sends what the system takes now; the rest waits for FD_WRITE.
-void SendPending(OverlayClient& client) {
-  while (client.pendingLength > 0) {
-    const int length = client.pendingLength > INT_MAX ? INT_MAX : static_cast<int>(client.pendingLength);
-    const int sent = send(client.socket, client.pending + client.pendingStart, length, 0);
-    if (sent == SOCKET_ERROR) {
-      if (WSAGetLastError() != WSAEWOULDBLOCK) CloseClient(client, true);
-      return;
-    }
-    client.pendingStart += static_cast<size_t>(sent);
-    client.pendingLength -= static_cast<size_t>(sent);
+enum class SendResult : uint8_t { All, Later, Failed };
+
+// Sends of the bytes what the system takes now, and says how many in `sent`.
+SendResult SendNow(SOCKET socket, const char* bytes, size_t length, size_t& sent) {
+  sent = 0;
+  while (sent < length) {
+    const size_t left = length - sent;
+    const int sentNow = send(socket, bytes + sent, left > INT_MAX ? INT_MAX : static_cast<int>(left), 0);
+    if (sentNow == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK ? SendResult::Later : SendResult::Failed;
+    sent += static_cast<size_t>(sentNow);
   }
-  client.pendingStart = 0;
-  if (client.stage == ClientStage::Sending) FinishAnswer(client);
+  return SendResult::All;
+}
+
+// Sends what the system takes now, the pending bytes and then the tail; the rest
+// waits for FD_WRITE.
+void SendPending(OverlayClient& client) {
+  size_t sent = 0;
+  SendResult result = SendNow(client.socket, client.pending + client.pendingStart, client.pendingLength, sent);
+  client.pendingStart += sent;
+  client.pendingLength -= sent;
+  if (result == SendResult::All) {
+    client.pendingStart = 0;
+    result = SendNow(client.socket, client.tail, client.tailLength, sent);
+    client.tail += sent;
+    client.tailLength -= sent;
+  }
+  if (result == SendResult::Failed) {
+    CloseClient(client, true);
+  } else if (result == SendResult::All && client.stage == ClientStage::Sending) {
+    FinishAnswer(client);
+  }
 }
 
 void QueueOrDrop(OverlayClient& client, const char* bytes, size_t length) {
   if (!QueueBytes(client, bytes, length)) CloseClient(client, true);
+}
+
+// The history's answer is sent from its buffer without a copy, so a client still
+// sending the last one takes what it has left among its own waiting bytes first. Only
+// one that stopped reading the answer of a history of the longest texts has more left
+// than those hold: it is dropped, as an events client that stops reading is.
+void BuildHistoryAnswer(OverlayServer& server) {
+  if (server.block == nullptr) return;
+  for (OverlayClient& client : server.block->clients) {
+    if (client.stage == ClientStage::Free || client.tailLength == 0) continue;
+    const char* tail = client.tail;
+    const size_t tailLength = client.tailLength;
+    client.tail = nullptr;
+    client.tailLength = 0;
+    QueueOrDrop(client, tail, tailLength);
+  }
+  server.historyJson = BuildHistoryJson(server.block->history, server.history, SystemAnsiCodePage);
 }
 
 void QueueServed(OverlayServer& server, OverlayClient& client, const RequestDecision& decision) {
@@ -195,10 +241,16 @@ void QueueServed(OverlayServer& server, OverlayClient& client, const RequestDeci
   OverlayBytes body = {nullptr, 0};
   if (decision.route == OverlayRoute::Page) body = BuildOverlayPage(block.page, 0, "", decision.fields);
   if (decision.route == OverlayRoute::NowJson) body = server.now.json;
+  if (decision.route == OverlayRoute::History) body = server.historyJson;
   const OverlayBytes head =
       BuildServedHead(block.response, decision.route, decision.head, body.length, decision.shared);
   QueueOrDrop(client, head.bytes, head.length);
   if (decision.head || client.stage == ClientStage::Free) return;
+  if (decision.route == OverlayRoute::History) {
+    client.tail = body.bytes;
+    client.tailLength = body.length;
+    return;
+  }
   if (decision.route == OverlayRoute::Events) {
     client.stage = ClientStage::Events;
     client.lastSent = GetTickCount();
@@ -375,6 +427,8 @@ void TakeConnection(OverlayServer& server, SOCKET socket) {
   client->ignored = 0;
   client->pendingStart = 0;
   client->pendingLength = 0;
+  client->tail = nullptr;
+  client->tailLength = 0;
   StartRequest(client->parser, server.port, server.key);
   ReadClient(server, *client, 1);
 }
@@ -571,6 +625,7 @@ void StartOverlayServer(OverlayServer& server, uint16_t port) {
   }
   server.status = OverlayServerStatus::Serving;
   BuildCurrentState(server);
+  BuildHistoryAnswer(server);
   if (!StartListening(server, port)) {
     const OverlayServerStatus failure = server.status;
     StopOverlayServer(server);
@@ -618,6 +673,7 @@ void StopOverlayServer(OverlayServer& server, WinsockRelease release) {
   free(server.block);
   server.block = nullptr;
   server.now = {};
+  server.historyJson = {};
   server.status = OverlayServerStatus::Off;
 }
 
@@ -651,20 +707,18 @@ void SendStateToEveryClient(OverlayServer& server) {
 
 void OverlayTrackPlayed(OverlayServer& server, const OverlayTexts& raw, const OverlayTexts& cleaned) {
   StartSequenceOnce(server);
-  const char* texts[OverlayTextCount] = {cleaned.title, cleaned.artist, cleaned.album, raw.title, raw.artist, raw.album};
-  for (size_t index = 0; index < OverlayTextCount; ++index) {
-    CopyTextBounded(server.texts[index], OverlayTextBufferSize, texts[index] != nullptr ? texts[index] : "");
-  }
   SYSTEMTIME now;
   GetSystemTime(&now);
-  server.started = {now.wYear,
-                    static_cast<uint8_t>(now.wMonth),
-                    static_cast<uint8_t>(now.wDay),
-                    static_cast<uint8_t>(now.wHour),
-                    static_cast<uint8_t>(now.wMinute),
-                    static_cast<uint8_t>(now.wSecond)};
+  const UtcTime started = {now.wYear,
+                           static_cast<uint8_t>(now.wMonth),
+                           static_cast<uint8_t>(now.wDay),
+                           static_cast<uint8_t>(now.wHour),
+                           static_cast<uint8_t>(now.wMinute),
+                           static_cast<uint8_t>(now.wSecond)};
+  AddPlayToHistory(server.history, cleaned, raw, started, SystemAnsiCodePage);
   server.playing = true;
   ++server.sequence;
+  BuildHistoryAnswer(server);
   SendStateToEveryClient(server);
 }
 

@@ -3,7 +3,9 @@
 # Wine, saved as PNG files in docs/ for the README; with them the pictures of the
 # release's setup program that the last run of the 32-bit stage took in its guest
 # (ctest --preset wine32, or scripts/test.sh). Last, the browser overlay's page as
-# Chromium shows it on a dark background, taken by the browser test (docs/overlay.png).
+# Chromium shows it on a dark background, taken by the browser test (docs/overlay.png),
+# with its companions beside it: a long title scrolling, one cut with an ellipsis, and
+# the README's "recently played" widget.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,4 +41,4 @@ xvfb-run -a -s '-screen 0 1024x768x24' sh -c '
     --port 45241 --picture docs/overlay.png || status=$?
   tests/wine/prefix.sh stop "$1"
   exit $status' sh "$prefix"
-echo docs/overlay.png
+for picture in overlay overlay-scrolling overlay-ellipsis overlay-history; do echo "docs/$picture.png"; done

@@ -41,6 +41,7 @@ RTL_OSVERSIONINFOW versionAnswer;
 int versionCalls = 0;
 std::string appDataAnswer;
 std::vector<bool> winsockCleanups;
+int overlaySendBuffer = 0;
 
 std::string TextOrNull(const char* text) { return text != nullptr ? text : "<null>"; }
 
@@ -217,6 +218,15 @@ int WSAAPI RecordWinsockCleanup() {
   return WSACleanup();
 }
 
+SOCKET WSAAPI AcceptWithSendBuffer(SOCKET listener, sockaddr* address, int* addressLength) {
+  const SOCKET socket = accept(listener, address, addressLength);
+  if (socket != INVALID_SOCKET && overlaySendBuffer > 0) {
+    setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&overlaySendBuffer),
+               sizeof overlaySendBuffer);
+  }
+  return socket;
+}
+
 template <typename Function>
 void* Address(Function function) {
   return reinterpret_cast<void*>(function);
@@ -250,6 +260,8 @@ void InstallRecorders(HMODULE module) {
   ReplaceImport(module, "shell32.dll", "SHGetFolderPathA", Address(AnswerSHGetFolderPathA));
   ReplaceImport(module, "ws2_32.dll", "WSACleanup", Address(RecordWinsockCleanup));
   winsockCleanups.clear();
+  ReplaceImport(module, "ws2_32.dll", "accept", Address(AcceptWithSendBuffer));
+  overlaySendBuffer = 0;
 }
 
 const std::vector<MessageBoxCall>& MessageBoxCalls() { return messageBoxes; }
@@ -304,6 +316,8 @@ DWORD SystemWindowsBuild() {
 }
 
 int WindowsVersionCalls() { return versionCalls; }
+
+void AnswerOverlaySendBuffer(int bytes) { overlaySendBuffer = bytes; }
 
 const std::vector<bool>& WinsockCleanups() { return winsockCleanups; }
 

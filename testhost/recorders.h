@@ -94,6 +94,12 @@ DWORD SystemWindowsBuild();
 // How often the module asked for the version since it was loaded.
 int WindowsVersionCalls();
 
+// The send buffer the system gives each connection the module's overlay server takes
+// from now on (through its accept), in bytes: the system's own with 0, the default. A
+// small one makes the server's answers wait for a client that reads slowly, as
+// Windows' buffers may, where Wine's take megabytes at once.
+void AnswerOverlaySendBuffer(int bytes);
+
 // Each WSACleanup the module called since it was loaded, in order: whether the calling
 // thread held the system's loader lock (as in the module's DllMain), where Winsock must
 // not be cleaned up.

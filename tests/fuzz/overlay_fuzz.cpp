@@ -1,9 +1,11 @@
-// Fuzz target for the overlay server's reading of requests and for the state's JSON,
-// with code page 1252 or 932 as the ANSI code page.
+// Fuzz target for the overlay server's reading of requests and for the JSON of the state
+// and of the history, with code page 1252 or 932 as the ANSI code page.
 // Input: two bytes of the port (big-endian), one byte of choices (the size of the
 // pieces the request is fed in, whether the state is playing, whether the code page is
 // 932), then the bytes of a request, read by a server whose key is ServerKey. The same
-// bytes, cut at their zero bytes, are also the six texts of a state.
+// bytes, cut at their zero bytes, are also the six texts of a state, and of each play
+// of a history that has them played as often as the port's low byte says (up to a few
+// more than it keeps).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include "overlay/http_response.h"
 #include "overlay/now_state.h"
 #include "overlay/overlay_page.h"
+#include "overlay/play_history.h"
 #include "tests/native/multibyte_code_pages.h"
 #include "tests/native/windows1252.h"
 
@@ -23,6 +26,8 @@ namespace {
 constexpr uint8_t PieceChoice = 0x0F;
 constexpr uint8_t StoppedChoice = 0x10;
 constexpr uint8_t DoubleByteChoice = 0x20;
+// The most plays a history is given beyond those it keeps.
+constexpr size_t PlaysPastTheHistory = 5;
 constexpr char ReplacementCharacter[] = "\xEF\xBF\xBD";
 constexpr size_t ReplacementLength = sizeof ReplacementCharacter - 1;
 
@@ -191,11 +196,77 @@ size_t ExpectedUtf8(const char* ansi, char* destination, size_t size, const Ansi
   return written;
 }
 
-void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence, const AnsiCodePageOps& codePage) {
-  static char texts[6][OverlayAnsiTextLimit + 40];
+using InputTexts = char[6][OverlayAnsiTextLimit + 40];
+
+// The six texts of a play from `from` on, each found by its name in order and read back
+// as what was handed in (or as "" when `empty`); where they end.
+const char* CheckTexts(const char* from, const char* end, const InputTexts& texts, bool empty,
+                       const AnsiCodePageOps& codePage) {
+  static const char* const names[6] = {"\"title\":\"",          "\"artist\":\"", "\"album\":\"",
+                                       "\"raw\":{\"title\":\"", "\"artist\":\"", "\"album\":\""};
+  static char unescaped[OverlayUtf8TextLimit + 1];
+  static char expected[OverlayUtf8TextLimit + 1];
+  for (size_t i = 0; i < 6; ++i) {
+    const size_t nameLength = strlen(names[i]);
+    Require(static_cast<size_t>(end - from) > nameLength && memcmp(from, names[i], nameLength) == 0);
+    const char* close = nullptr;
+    const size_t length = Unescape(from + nameLength, end, unescaped, &close);
+    const size_t expectedLength = empty ? 0 : ExpectedUtf8(texts[i], expected, sizeof expected, codePage);
+    Require(length == expectedLength && memcmp(unescaped, expected, length) == 0);
+    from = close + 1;
+    Require(from < end && *from == (i == 5 ? '}' : ','));
+    ++from;
+  }
+  return from;
+}
+
+bool StartsWith(const char* from, const char* end, const char* start) {
+  const size_t length = strlen(start);
+  return static_cast<size_t>(end - from) >= length && memcmp(from, start, length) == 0;
+}
+
+// The texts played `plays` times, a minute apart: the history tells the last it keeps,
+// newest first, each play's texts read back whole.
+void CheckHistory(const InputTexts& texts, size_t plays, const AnsiCodePageOps& codePage) {
+  static PlayHistory history;
+  history = {};
+  for (size_t play = 0; play < plays; ++play) {
+    const UtcTime started = {2026, 12, 17, 15, static_cast<uint8_t>(play % 60), 49};
+    AddPlayToHistory(history, {texts[0], texts[1], texts[2]}, {texts[3], texts[4], texts[5]}, started, codePage);
+  }
+  static HistoryJsonBuilder builder;
+  const OverlayBytes json = BuildHistoryJson(builder, history, codePage);
+  Require(json.length <= HistoryJsonLimit && IsWholeUtf8(json.bytes, json.length));
+  const char* from = json.bytes;
+  const char* end = json.bytes + json.length;
+  Require(StartsWith(from, end, HistoryJsonStart));
+  from += strlen(HistoryJsonStart);
+  const size_t kept = plays < PlayHistoryLength ? plays : PlayHistoryLength;
+  for (size_t age = 0; age < kept; ++age) {
+    if (age > 0) {
+      Require(StartsWith(from, end, ","));
+      ++from;
+    }
+    Require(StartsWith(from, end, "{"));
+    from = CheckTexts(from + 1, end, texts, false, codePage);
+    char moment[] = ",\"started\":\"2026-12-17T15:MM:49Z\"}";
+    const size_t minute = (plays - 1 - age) % 60;
+    char* digits = strstr(moment, "MM");
+    digits[0] = static_cast<char>('0' + minute / 10);
+    digits[1] = static_cast<char>('0' + minute % 10);
+    Require(StartsWith(from, end, moment));
+    from += strlen(moment);
+  }
+  Require(static_cast<size_t>(end - from) == strlen(HistoryJsonEnd) && StartsWith(from, end, HistoryJsonEnd));
+}
+
+void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence, size_t plays,
+                const AnsiCodePageOps& codePage) {
+  static InputTexts texts;
   const char* at = bytes;
   size_t left = size;
   for (auto& text : texts) TakeText(at, left, text, sizeof texts[0] - 1);
+  CheckHistory(texts, plays, codePage);
   const OverlayState state = {
       playing, {texts[0], texts[1], texts[2]}, {texts[3], texts[4], texts[5]}, {2026, 12, 17, 15, 31, 49}, sequence};
   static NowStateBuilder builder;
@@ -208,25 +279,9 @@ void CheckState(const char* bytes, size_t size, bool playing, uint64_t sequence,
   Require(EndsWith(built.event, "}\n\n"));
 
   // Each text, found by its name in order, reads back as what was handed in.
-  static const char* const names[6] = {"\"title\":\"",          "\"artist\":\"", "\"album\":\"",
-                                       "\"raw\":{\"title\":\"", "\"artist\":\"", "\"album\":\""};
-  static char unescaped[OverlayUtf8TextLimit + 1];
-  static char expected[OverlayUtf8TextLimit + 1];
   const char* const start = playing ? "{\"version\":1,\"state\":\"playing\"," : "{\"version\":1,\"state\":\"stopped\",";
   Require(json.length > strlen(start) && memcmp(json.bytes, start, strlen(start)) == 0);
-  const char* from = json.bytes + strlen(start);
-  const char* end = json.bytes + json.length;
-  for (size_t i = 0; i < 6; ++i) {
-    const size_t nameLength = strlen(names[i]);
-    Require(static_cast<size_t>(end - from) > nameLength && memcmp(from, names[i], nameLength) == 0);
-    const char* close = nullptr;
-    const size_t length = Unescape(from + nameLength, end, unescaped, &close);
-    const size_t expectedLength = playing ? ExpectedUtf8(texts[i], expected, sizeof expected, codePage) : 0;
-    Require(length == expectedLength && memcmp(unescaped, expected, length) == 0);
-    from = close + 1;
-    Require(from < end && *from == (i == 5 ? '}' : ','));
-    ++from;
-  }
+  CheckTexts(json.bytes + strlen(start), json.bytes + json.length, texts, !playing, codePage);
 }
 
 }  // namespace
@@ -239,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data + 3);
   CheckRequest(bytes, size - 3, port, piece);
   CheckState(bytes, size - 3, (data[2] & StoppedChoice) == 0, uint64_t{data[0]} << 40 | data[1],
-             doubleByte ? CodePage932 : Windows1252CodePage);
+             data[1] % (PlayHistoryLength + PlaysPastTheHistory), doubleByte ? CodePage932 : Windows1252CodePage);
 
   static OverlayPageBuilder page;
   static const OverlayFields fields = {{OverlayField::Album, OverlayField::Title}, 2};

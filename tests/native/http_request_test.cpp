@@ -33,6 +33,7 @@ const char* RouteName(OverlayRoute route) {
   switch (route) {
     case OverlayRoute::Page: return "page";
     case OverlayRoute::NowJson: return "now.json";
+    case OverlayRoute::History: return "history.json";
     case OverlayRoute::Events: return "events";
   }
   return "?";
@@ -74,6 +75,7 @@ const std::vector<Case> Cases = {
     // Served, with the ways a client may write the same request.
     {"page", "GET / HTTP/1.1\r\n" + Host + "\r\n", "serve page get title,artist,album"},
     {"json by HEAD, localhost", "HEAD /now.json HTTP/1.1\r\nHost: localhost:8975\r\n\r\n", "serve now.json head"},
+    {"history", "GET /history.json HTTP/1.1\r\n" + Host + "\r\n", "serve history.json get"},
     {"events over IPv6", "GET /events HTTP/1.1\r\nHost: [::1]:8975\r\nAccept: text/event-stream\r\n\r\n",
      "serve events get"},
     {"host name in any case, query ignored", "GET /now.json?t=17 HTTP/1.1\r\nhOST: LocalHost:8975\r\n\r\n",
@@ -113,6 +115,11 @@ const std::vector<Case> Cases = {
      "serve now.json get"},
     {"the key and a digit more", "GET /now.json?key=" + Key + "0 HTTP/1.1\r\n" + Host + "\r\n",
      "serve now.json get"},
+    {"history with the key after another pair", "GET /history.json?n=5&key=" + Key + " HTTP/1.1\r\n" + Host + "\r\n",
+     "serve history.json get shared"},
+    {"history by HEAD with a key one digit off",
+     "HEAD /history.json?key=" + KeyOneDigitOff + " HTTP/1.1\r\n" + Host + "Origin: null\r\n\r\n",
+     "serve history.json head"},
     {"an empty key", "GET /events?key= HTTP/1.1\r\n" + Host + "\r\n", "serve events get"},
     {"the key in the path", "GET /now.json/" + Key + " HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
     {"the first key counts", "GET /now.json?key=" + KeyOneDigitOff + "&key=" + Key + " HTTP/1.1\r\n" + Host + "\r\n",
@@ -129,6 +136,14 @@ const std::vector<Case> Cases = {
      "OPTIONS /events?key=" + Key + " HTTP/1.1\r\n" + Host +
          "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Private-Network: true\r\n\r\n",
      "preflight events shared private"},
+    {"preflight of the history with the key, for the private network",
+     "OPTIONS /history.json?key=" + Key + " HTTP/1.1\r\n" + Host +
+         "Origin: null\r\nAccess-Control-Request-Method: GET\r\nAccess-Control-Request-Private-Network: true\r\n\r\n",
+     "preflight history.json shared private"},
+    {"preflight of the history without the key: allows nothing",
+     "OPTIONS /history.json HTTP/1.1\r\n" + Host +
+         "Access-Control-Request-Method: GET\r\nAccess-Control-Request-Private-Network: true\r\n\r\n",
+     "preflight history.json"},
     {"preflight without the key: allows nothing",
      "OPTIONS /now.json HTTP/1.1\r\n" + Host + "Origin: null\r\nAccess-Control-Request-Method: GET\r\n\r\n",
      "preflight now.json"},
@@ -183,6 +198,8 @@ const std::vector<Case> Cases = {
     {"a file's name", "GET /index.html HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
     {"paths are case-sensitive", "GET /NOW.JSON HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
     {"trailing slash", "GET /events/ HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
+    {"the history without its extension", "GET /history HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
+    {"the history in capitals", "GET /History.json HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
     {"no decoding of escapes", "GET /now%2Ejson HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
     {"climbing out", "GET /../now.json HTTP/1.1\r\n" + Host + "\r\n", "refuse 404"},
     {"HEAD of nothing", "HEAD /nothing HTTP/1.1\r\n" + Host + "\r\n", "refuse 404 head"},
@@ -194,6 +211,9 @@ const std::vector<Case> Cases = {
     {"POST without a body", "POST /now.json HTTP/1.1\r\n" + Host + "\r\n", "refuse 405"},
     {"methods are case-sensitive", "get / HTTP/1.1\r\n" + Host + "\r\n", "refuse 405"},
     {"DELETE", "DELETE /events HTTP/1.1\r\n" + Host + "\r\n", "refuse 405"},
+    {"preflight for a DELETE of the history with the key",
+     "OPTIONS /history.json?key=" + Key + " HTTP/1.1\r\n" + Host + "Access-Control-Request-Method: DELETE\r\n\r\n",
+     "refuse 405"},
     {"OPTIONS without a preflight's method", "OPTIONS /now.json HTTP/1.1\r\n" + Host + "\r\n", "refuse 405"},
     {"preflight for a POST", "OPTIONS /now.json HTTP/1.1\r\n" + Host + "Access-Control-Request-Method: POST\r\n\r\n",
      "refuse 405"},

@@ -1,5 +1,5 @@
 // What the overlay server answers, byte for byte, from a client's request: the heads
-// of the three routes for GET and HEAD, shared with other origins only when asked
+// of the four routes for GET and HEAD, shared with other origins only when asked
 // for with the overlay's key, the preflight's permissions, and the refusals with their
 // reasons.
 #include "overlay/http_response.h"
@@ -64,6 +64,18 @@ const std::vector<Case> Cases = {
     {"state without the key: its own origin alone", "GET /now.json HTTP/1.1\r\n" + Host + "Origin: null\r\n\r\n",
      "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 1234\r\n" + Common +
          "Connection: close\r\n\r\n"},
+    {"history with the key: any origin", "GET /history.json" + WithKey + " HTTP/1.1\r\n" + Host + "\r\n",
+     "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 1234\r\n" + Common +
+         "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n"},
+    {"history by HEAD without the key: the same head, for its own origin alone",
+     "HEAD /history.json HTTP/1.1\r\n" + Host + "Origin: null\r\n\r\n",
+     "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 1234\r\n" + Common +
+         "Connection: close\r\n\r\n"},
+    {"preflight of the history with the key", "OPTIONS /history.json" + WithKey + " HTTP/1.1\r\n" + Host +
+         "Access-Control-Request-Method: GET\r\n\r\n",
+     "HTTP/1.1 204 No Content\r\n" + Common +
+         "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, HEAD\r\n"
+         "Access-Control-Allow-Headers: *\r\nAccess-Control-Max-Age: 600\r\nConnection: close\r\n\r\n"},
     {"events with the key: kept open, no length", "GET /events" + WithKey + " HTTP/1.1\r\n" + Host + "\r\n",
      "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n" + Common +
          "Access-Control-Allow-Origin: *\r\n\r\n"},

@@ -55,7 +55,8 @@ TEST(OverlayPage, HoldsTheElementsAndClassesItIsStyledBy) {
   const std::string page = Page(8975, AllOverlayFields);
   for (const char* part :
        {"<meta charset=\"utf-8\">", "id=\"title\"", "id=\"artist\"", "id=\"album\"", "<body class=\"stopped\">",
-        "\"playing\"", "background: transparent", "new EventSource(stream)", "textContent"}) {
+        "\"playing\"", "\"expired\"", "\"scrolling\"", "location.search", "background: transparent",
+        "new EventSource(stream)", "textContent"}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
   }
   // Nothing loaded from elsewhere, and the texts never parsed as HTML.

@@ -686,3 +686,136 @@ TEST_F(OverlayServerTest, AQuietEventsStreamGetsAKeepAliveComment) {
       [&] { return ReadAvailable(events, stream) && stream.rfind(keepAlive) > stream.rfind("event: track"); },
       AnswerWaitMs));
 }
+
+namespace {
+
+// The titles of /history.json's plays, in their order: each play's own "title", not
+// the one inside its "raw".
+std::vector<std::string> TitlesOf(const std::string& history) {
+  static const std::regex play("(?:\\[|\\},)\\{\"title\":\"([^\"]*)\"");
+  std::vector<std::string> titles;
+  for (std::sregex_iterator at(history.begin(), history.end(), play), end; at != end; ++at) {
+    titles.push_back((*at)[1]);
+  }
+  return titles;
+}
+
+// What the server keeps waiting for one client, as the README says.
+constexpr size_t ClientWaitingBytes = 64 * 1024;
+
+const char Moment[] = "\"started\":\"20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]Z\"";
+
+}  // namespace
+
+TEST_F(OverlayServerTest, HistoryListsThePlaysNewestFirstAndIsSharedWithTheKeyAlone) {
+  ServeAndAttach(false);
+  const std::string jsonHead = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n");
+  EXPECT_EQ(Exchange(Get("/history.json")), jsonHead + "Content-Length: 24\r\n" + Common +
+                                                "Connection: close\r\n\r\n{\"version\":1,\"plays\":[]}");
+
+  // Code page 1252, as for /now.json: é is E9, è is E8. A stop is no play.
+  PlayTrack("caf\xE9 & cr\xE8me", "\"Weird\" Al", "Album");
+  host.SendVisual(HostCode::Stop, nullptr);
+  PlayTrack("second", "Artist", "");
+  const std::string history = Exchange(Get("/history.json"));
+  const std::string body = BodyOf(history);
+  const std::regex shape(std::string("\\{\"version\":1,\"plays\":\\[") +
+                         "\\{\"title\":\"Second\",\"artist\":\"Artist\",\"album\":\"\","
+                         "\"raw\":\\{\"title\":\"second\",\"artist\":\"Artist\",\"album\":\"\"\\}," +
+                         Moment + "\\}," +
+                         "\\{\"title\":\"Caf\xC3\xA9 & Cr\xC3\xA8me\",\"artist\":\"Weird Al\",\"album\":\"Album\","
+                         "\"raw\":\\{\"title\":\"caf\xC3\xA9 & cr\xC3\xA8me\",\"artist\":\"\\\\\"Weird\\\\\" Al\","
+                         "\"album\":\"Album\"\\}," +
+                         Moment + "\\}\\]\\}");
+  EXPECT_TRUE(std::regex_match(body, shape)) << body;
+  EXPECT_EQ(HeadOf(history), jsonHead + "Content-Length: " + std::to_string(body.size()) + "\r\n" + Common +
+                                 "Connection: close\r\n\r\n")
+      << "no other origin reads without the key";
+
+  const std::string withKey = Exchange(Get("/history.json" + KeyQuery()));
+  EXPECT_EQ(HeadOf(withKey), jsonHead + "Content-Length: " + std::to_string(body.size()) + "\r\n" + Common +
+                                 AnyOrigin + "Connection: close\r\n\r\n");
+  EXPECT_EQ(BodyOf(withKey), body);
+  EXPECT_EQ(Exchange(Get("/history.json" + KeyQuery(), "HEAD")), HeadOf(withKey));
+
+  auto Preflight = [&](const std::string& query) {
+    return Exchange("OPTIONS /history.json" + query + " HTTP/1.1\r\nHost: 127.0.0.1:" + TestPortText +
+                    "\r\nOrigin: null\r\nAccess-Control-Request-Method: GET\r\n\r\n");
+  };
+  EXPECT_EQ(Preflight(KeyQuery()), std::string("HTTP/1.1 204 No Content\r\n") + Common + AnyOrigin +
+                                       "Access-Control-Allow-Methods: GET, HEAD\r\nAccess-Control-Allow-Headers: *\r\n"
+                                       "Access-Control-Max-Age: 600\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(Preflight(""), std::string("HTTP/1.1 204 No Content\r\n") + Common + "Connection: close\r\n\r\n");
+}
+
+// The plays are the plug-in's, not the server's: those made while it is off count,
+// and a start finds them all; beyond twenty, the oldest go.
+TEST_F(OverlayServerTest, HistoryKeepsTheLastTwentyPlaysAcrossTheServersStopsAndStarts) {
+  ServeAndAttach(false);
+  auto Play = [&](int number) { PlayTrack(("Track " + std::to_string(number)).c_str(), "Artist", "Album"); };
+  for (int number = 1; number <= 15; ++number) Play(number);
+  EXPECT_EQ(TitlesOf(BodyOf(Exchange(Get("/history.json")))).size(), 15u);
+
+  Configure(std::string("Serve=0\r\nPort=") + TestPortText + "\r\n", false);
+  ASSERT_EQ(host.InitVisual(), HostResult::Ok);
+  ASSERT_TRUE(PumpUntil([] { return testhost::PortBindFailure(TestPort).empty(); }, AttachWaitMs))
+      << "the server still listens";
+  for (int number = 16; number <= 22; ++number) Play(number);
+  host.SendVisual(HostCode::Stop, nullptr);
+
+  Configure(std::string("Serve=1\r\nPort=") + TestPortText + "\r\n", false);
+  ASSERT_EQ(host.InitVisual(), HostResult::Ok);
+  ASSERT_TRUE(PumpUntil([] { return !testhost::PortBindFailure(TestPort).empty(); }, AttachWaitMs))
+      << "the server did not start again";
+  std::vector<std::string> expected;
+  for (int number = 22; number >= 3; --number) expected.push_back("Track " + std::to_string(number));
+  EXPECT_EQ(TitlesOf(BodyOf(Exchange(Get("/history.json")))), expected);
+}
+
+// Twenty plays of the longest raw texts make an answer larger than a client's waiting
+// bytes hold: it comes whole. A client that reads its answer slowly while a play
+// changes the history gets the history as it was asked for, whole: its connection is
+// given a small send buffer, as Windows may give, so that most of the answer still
+// waits in the plug-in when the play comes.
+TEST_F(OverlayServerTest, TheLongestHistoryComesWholeAndASlowReaderGetsItAsAskedFor) {
+  ServeAndAttach(false);
+  const std::string longest(255, '\x01');
+  for (int play = 0; play < 20; ++play) PlayTrack(longest.c_str(), longest.c_str(), longest.c_str());
+  const std::string longestHistory = Exchange(Get("/history.json"));
+  EXPECT_TRUE(IsWholeOk(longestHistory)) << longestHistory.substr(0, 300);
+  EXPECT_GT(BodyOf(longestHistory).size(), ClientWaitingBytes);
+  EXPECT_EQ(TitlesOf(BodyOf(longestHistory)).size(), 20u);
+
+  // Each play's raw artist escapes to 1530 bytes: about 34 KB in all, more than the
+  // small buffers take at once and less than the slow reader's waiting bytes hold.
+  for (int play = 1; play <= 20; ++play) PlayTrack(("Slow " + std::to_string(play)).c_str(), longest.c_str(), "A");
+  const std::string asked = Exchange(Get("/history.json"));
+  constexpr int SmallSendBuffer = 4096;
+  testhost::AnswerOverlaySendBuffer(SmallSendBuffer);
+  SOCKET slow = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  clients.push_back(slow);
+  const int smallBuffer = 4096;
+  setsockopt(slow, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&smallBuffer), sizeof smallBuffer);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(TestPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(slow, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  u_long nonBlocking = 1;
+  ASSERT_EQ(ioctlsocket(slow, FIONBIO, &nonBlocking), 0);
+  ASSERT_TRUE(SendAll(slow, Get("/history.json")));
+  // Its answer has begun: the request was read before the next play.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        u_long waiting = 0;
+        return ioctlsocket(slow, FIONREAD, &waiting) == 0 && waiting > 0;
+      },
+      AnswerWaitMs));
+  PlayTrack("Newer", "Artist", "Album");
+  std::string response;
+  EXPECT_TRUE(PumpUntil([&] { return !ReadAvailable(slow, response); }, AnswerWaitMs)) << "never closed";
+  EXPECT_TRUE(response == asked) << "read " << response.size() << " bytes where the answer asked for has "
+                                 << asked.size();
+  testhost::AnswerOverlaySendBuffer(0);
+  EXPECT_EQ(TitlesOf(BodyOf(Exchange(Get("/history.json")))).front(), "Newer");
+}
