@@ -52,14 +52,15 @@ constexpr int OverlayListenerCount = 2;  // 127.0.0.1, ::1
 // The server's block: its clients' table and buffers, taken when it starts.
 struct OverlayServerBlock;
 
+// All its fields start at zero, so that its keeper's record takes no room in the module's
+// file (a record with another starting value is stored there whole).
 struct OverlayServer {
   OverlayServerStatus status = OverlayServerStatus::Off;
   uint16_t port = 0;
-  unsigned keepAliveMs = DefaultOverlayKeepAliveSeconds * 1000u;
+  unsigned keepAliveMs = 0;  // the settings' own, from every apply
   bool winsockStarted = false;
   bool classRegistered = false;
   void* window = nullptr;  // the message-only window the sockets' messages go to
-  uintptr_t listeners[OverlayListenerCount] = {~uintptr_t{0}, ~uintptr_t{0}};
   // A listener whose accept the system refused for want of something (not a client that
   // went): the next tick asks it again, rather than a stream of messages doing so.
   bool acceptAgain[OverlayListenerCount] = {};

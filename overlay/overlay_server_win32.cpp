@@ -14,8 +14,6 @@
 #include "platform/random_key.h"
 #include "platform/this_module.h"
 
-static_assert(sizeof(SOCKET) == sizeof(uintptr_t) && INVALID_SOCKET == ~uintptr_t{0}, "a listener fits its field");
-
 namespace {
 
 constexpr char ServerWindowClass[] = "iTunesPemblarkOverlayServer";
@@ -75,6 +73,7 @@ struct OverlayClient {
 // The server's memory, taken once at start: too large to sit in the module while the
 // overlay is off.
 struct OverlayServerBlock {
+  SOCKET listeners[OverlayListenerCount];
   OverlayClient clients[OverlayClientLimit];
   NowStateBuilder state;
   HistoryJsonBuilder history;
@@ -443,7 +442,7 @@ bool IsClientGoneBeforeTaken(int error) {
 // may not ask the system for the next one, which would leave every later connection on
 // this address unanswered.
 void OnListenerEvent(OverlayServer& server, int index) {
-  const SOCKET listener = server.listeners[index];
+  const SOCKET listener = server.block->listeners[index];
   server.acceptAgain[index] = false;
   bool failed = false;
   for (int accepted = 0; accepted < AcceptsPerMessage; ++accepted) {
@@ -467,7 +466,7 @@ void OnListenerEvent(OverlayServer& server, int index) {
 
 int ListenerIndex(const OverlayServer& server, SOCKET socket) {
   for (int index = 0; index < OverlayListenerCount; ++index) {
-    if (server.listeners[index] != INVALID_SOCKET && server.listeners[index] == socket) return index;
+    if (server.block->listeners[index] != INVALID_SOCKET && server.block->listeners[index] == socket) return index;
   }
   return -1;
 }
@@ -569,13 +568,14 @@ bool StartListening(OverlayServer& server, uint16_t port) {
   ipv4.sin_family = AF_INET;
   ipv4.sin_port = htons(port);
   ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  server.listeners[0] = Listen(server, reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
-  if (server.listeners[0] == INVALID_SOCKET) return false;
+  SOCKET* listeners = server.block->listeners;
+  listeners[0] = Listen(server, reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
+  if (listeners[0] == INVALID_SOCKET) return false;
   sockaddr_in6 ipv6 = {};
   ipv6.sin6_family = AF_INET6;
   ipv6.sin6_port = htons(port);
   ipv6.sin6_addr = in6addr_loopback;
-  server.listeners[1] = Listen(server, reinterpret_cast<const sockaddr*>(&ipv6), sizeof ipv6, true);
+  listeners[1] = Listen(server, reinterpret_cast<const sockaddr*>(&ipv6), sizeof ipv6, true);
   return server.status != OverlayServerStatus::PortInUse;
 }
 
@@ -609,6 +609,7 @@ bool StartWinsock(OverlayServer& server) {
 bool TakeServerMemory(OverlayServer& server) {
   server.block = static_cast<OverlayServerBlock*>(calloc(1, sizeof(OverlayServerBlock)));
   if (server.block == nullptr) return false;
+  for (SOCKET& listener : server.block->listeners) listener = INVALID_SOCKET;
   for (OverlayClient& client : server.block->clients) client.socket = INVALID_SOCKET;
   return true;
 }
@@ -655,9 +656,11 @@ void StopOverlayServer(OverlayServer& server, WinsockRelease release) {
       if (client.stage != ClientStage::Free) CloseClient(client, true);
     }
   }
-  for (uintptr_t& listener : server.listeners) {
-    if (listener != INVALID_SOCKET) closesocket(listener);
-    listener = INVALID_SOCKET;
+  if (server.block != nullptr) {
+    for (SOCKET& listener : server.block->listeners) {
+      if (listener != INVALID_SOCKET) closesocket(listener);
+      listener = INVALID_SOCKET;
+    }
   }
   for (bool& again : server.acceptAgain) again = false;
   // The window goes with its timer and the messages still queued for it. One the

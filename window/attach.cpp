@@ -35,12 +35,15 @@ struct AttachmentRecord {
   WindowSubclass mainHook;
   WindowSubclass trayOwnerHook;
   PopupMenus menus = {};
-  // Started, moved and stopped by every load of the settings and the overlay dialog's
-  // OK; the visual handler hands it each play and stop.
-  OverlayServer overlay;
 };
 
 AttachmentRecord Attachment;
+
+// Started, moved and stopped by every load of the settings and the overlay dialog's
+// OK; the visual handler hands it each play and stop. Beside the record above rather
+// than in it: its fields all start at zero, so it takes no room in the module's file,
+// where a record with any other starting value (the window's mode) is stored whole.
+OverlayServer AttachedOverlay;
 
 constexpr int WindowTextBufferSize = 255;
 
@@ -117,7 +120,7 @@ void AttachToHost() {
   const PluginSettings& settings = LoadedSettings();
   // A port in use leaves the server off and the plug-in running; the server says why.
   // An attach again without a detach between finds a server of the last one running.
-  ReloadSettings(Attachment.menus, Attachment.player, Attachment.overlay, settings);
+  ReloadSettings(Attachment.menus, Attachment.player, AttachedOverlay, settings);
   SavePlayersStyle(Attachment.player);
   ApplyCurrentMode(Attachment.player, settings);
   HookTrayOwner();
@@ -150,7 +153,7 @@ LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LP
       OnHostShown(Attachment.player, LoadedSettings(), wParam);
       break;
     case WM_COMMAND:
-      OnHostCommand(Attachment.menus, Attachment.player, Attachment.overlay, LoadedSettings(), LOWORD(wParam));
+      OnHostCommand(Attachment.menus, Attachment.player, AttachedOverlay, LoadedSettings(), LOWORD(wParam));
       break;
     case WM_RBUTTONDOWN:
       if (OnHostRightButtonDown(Attachment.menus, Attachment.player, lParam)) return 0;
@@ -189,7 +192,7 @@ OverlayServer& StartAttach() {
   StopAttachTimer();
   Attachment.player.handle = FindMainWindow();
   Attachment.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
-  return Attachment.overlay;
+  return AttachedOverlay;
 }
 
 void DetachFromHost(WinsockRelease release) {
@@ -199,7 +202,7 @@ void DetachFromHost(WinsockRelease release) {
   RemoveSubclass(Attachment.mainHook);
   GiveBackPlayerWindow(Attachment.player);
   DestroyPopupMenus(Attachment.menus);
-  StopOverlayServer(Attachment.overlay, release);
+  StopOverlayServer(AttachedOverlay, release);
 }
 
 void HookTrayOwnerIfMissing() {
