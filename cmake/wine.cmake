@@ -209,6 +209,9 @@ add_test(NAME ${PEMBLARK_LONG_PATH_TEST}
                  $<TARGET_FILE:pemblark_settings_tests> LongProgramPath.*)
 set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLARK_LONG_PATH_TEST}
                      PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 120)
+# The soak's twenty thousand messages take about a minute alone and more on a machine
+# busy with other work; the limit is there for a hang, not for its pace.
+set_tests_properties(SoakTest.RandomPlayerTrafficWithReloads PROPERTIES TIMEOUT 300)
 # Each runs the setup program several times over.
 set_tests_properties(${PEMBLARK_SETUP_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 600)
 
