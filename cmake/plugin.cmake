@@ -44,6 +44,11 @@ add_library(iTunes_Pemblark SHARED
   resources/iTunes_Pemblark.rc
   resources/iTunes_Pemblark.def
 )
+# windres reports the headers it includes but not the files its BITMAP and CURSOR
+# lines read, so a picture drawn again would otherwise leave the old one in the module.
+file(GLOB PEMBLARK_PICTURES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/pictures/*.bmp
+     ${CMAKE_CURRENT_SOURCE_DIR}/resources/pictures/*.cur)
+set_source_files_properties(resources/iTunes_Pemblark.rc PROPERTIES OBJECT_DEPENDS "${PEMBLARK_PICTURES}")
 pemblark_strict(iTunes_Pemblark)
 target_link_libraries(iTunes_Pemblark PRIVATE pemblark_core
   user32 gdi32 shell32 comdlg32 comctl32 shlwapi ws2_32 bcrypt kernel32 ntdll)

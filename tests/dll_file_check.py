@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks the product DLL as a file, as the player's loader will meet it: a 32-bit
 x86 DLL that exports iTunesPluginMain alone, at ordinal 1 and undecorated, imports
-only Windows system DLLs, and carries the version block users see in Explorer, with
-the project's version."""
+only Windows system DLLs, carries the version block users see in Explorer, with
+the project's version, and stays under 128 KiB."""
+import os
 import sys
 
 import pefile
@@ -28,6 +29,9 @@ EXPECTED_RESOURCES = {
     pefile.RESOURCE_TYPE["RT_BITMAP"]: {105, 106, 117},
     pefile.RESOURCE_TYPE["RT_GROUP_CURSOR"]: {119},
 }
+
+
+SIZE_LIMIT = 128 * 1024
 
 
 def fail(problems, text):
@@ -131,10 +135,14 @@ def main():
     for check in (check_header, check_exports, check_imports, check_resources):
         check(pe, problems)
     check_version(pe, problems, sys.argv[2])
+    size = os.path.getsize(sys.argv[1])
+    if size >= SIZE_LIMIT:
+        fail(problems, "the DLL is %d bytes; it must stay under %d (128 KiB)" % (size, SIZE_LIMIT))
     for problem in problems:
         print("FAIL:", problem)
     if not problems:
-        print("%s: i386 DLL, one export, system imports, version block and resources as expected" % sys.argv[1])
+        print("%s: i386 DLL, one export, system imports, version block and resources as expected, %d bytes"
+              % (sys.argv[1], size))
     return 1 if problems else 0
 
 

@@ -3,10 +3,13 @@
 line of CMakeLists.txt: the install text's title, the release names in the install
 text and the README, the setup program's name and version block, and the About
 banner, drawn again from the project's version and compared byte for byte with the
-committed bitmap. (The DLL's version block is made from the generated header, and
-dll_file_check.py reads it.)"""
+committed bitmap, whose RLE8 codes, read here, must give the drawing's pixels. (The
+DLL's version block is made from the generated header, and dll_file_check.py reads
+it.)"""
 import os
 import re
+import runpy
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,6 +48,65 @@ def check_banner(source, version, problems):
              open(os.path.join(pictures, "about_banner.bmp"), "rb") as committed:
             if fresh.read() != committed.read():
                 problems.append("about_banner.bmp does not show version %s: run make_pictures.py" % version)
+    check_banner_pixels(pictures, problems)
+
+
+def read_rle8(data, width, height):
+    """The rows, bottom first, of BI_RLE8 codes, read by the letter of the format and
+    refusing what a reader might take otherwise: a row longer than the picture, a row
+    not closed by its end-of-line, a delta, bytes after the end-of-bitmap."""
+    rows, row, at = [], bytearray(), 0
+    while True:
+        if at + 2 > len(data):
+            raise ValueError("the codes end without an end-of-bitmap")
+        count, value = data[at], data[at + 1]
+        at += 2
+        if count:
+            row += bytes((value,)) * count
+        elif value == 0:
+            rows.append(bytes(row))
+            row = bytearray()
+        elif value == 1:
+            break
+        elif value == 2:
+            raise ValueError("a delta at byte %d" % (at - 2))
+        else:
+            if at + value > len(data):
+                raise ValueError("an absolute run at byte %d passes the end" % (at - 2))
+            row += data[at:at + value]
+            at += value + value % 2
+        if len(row) > width:
+            raise ValueError("row %d is longer than %d pixels" % (len(rows), width))
+    if row or at != len(data):
+        raise ValueError("the last row has no end-of-line, or bytes follow the end-of-bitmap")
+    if len(rows) != height or any(len(r) != width for r in rows):
+        raise ValueError("%d rows of %s pixels" % (len(rows), sorted({len(r) for r in rows})))
+    return rows
+
+
+def check_banner_pixels(pictures, problems):
+    with open(os.path.join(pictures, "about_banner.bmp"), "rb") as committed:
+        data = committed.read()
+    file_size, offset = struct.unpack_from("<2xI4xI", data)
+    width, height, bits, compression, image_size, colours = struct.unpack_from("<4xii2xHII8xI", data, 14)
+    if (bits, compression, colours) != (8, 1, 256) or height <= 0:
+        problems.append("about_banner.bmp is not a bottom-up RLE8 bitmap of 256 colours")
+        return
+    if file_size != len(data) or image_size != len(data) - offset:
+        problems.append("about_banner.bmp's header gives its sizes as %d and %d" % (file_size, image_size))
+    try:
+        rows = read_rle8(data[offset:], width, height)
+    except ValueError as error:
+        problems.append("about_banner.bmp: %s" % error)
+        return
+    # The drawing's own pixels, by the reduction to a palette that the bitmap is made with.
+    banner_image = runpy.run_path(os.path.join(pictures, "make_pictures.py"))["banner_image"]
+    indexed = banner_image().convert("RGB").quantize(256)
+    expected = [bytes(indexed.getpixel((x, y)) for x in range(width)) for y in reversed(range(indexed.size[1]))]
+    palette = (indexed.getpalette()[: 256 * 3] + [0] * 768)[: 256 * 3]
+    stored = [value for i in range(256) for value in data[54 + 4 * i: 54 + 4 * i + 3][::-1]]
+    if indexed.size != (width, height) or rows != expected or stored != palette:
+        problems.append("about_banner.bmp, read back, does not show the drawing")
 
 
 def check_setup(setup, version, problems):

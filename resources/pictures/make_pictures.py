@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Draws the module's pictures and writes them in the forms its resources need:
-the About banner (bitmap 105, 350 x 125, 8-bit palette), the maker's logo (bitmap
-106, 70 x 20, 16-bit), the donate button (bitmap 117, 62 x 31, 8-bit palette) and
-the pointing-hand link cursor (cursor 119, 32 x 32, 16 colours, hot spot 13, 4).
+the About banner (bitmap 105, 350 x 125, 8-bit palette, RLE8-compressed), the
+maker's logo (bitmap 106, 70 x 20, 16-bit), the donate button (bitmap 117, 62 x 31,
+8-bit palette) and the pointing-hand link cursor (cursor 119, 32 x 32, 16 colours,
+hot spot 13, 4).
 
 The files it writes are kept in the repository, so the build needs no image tools.
 To draw them again: apt-get install python3-pil fonts-dejavu-core, then run this
@@ -45,10 +46,13 @@ def centred_text(draw, box, text, face, fill):
     draw.text((x, y), text, font=face, fill=fill)
 
 
-def bmp_headers(width, height, bits, palette_entries, pixel_bytes):
+BI_RGB, BI_RLE8 = 0, 1
+
+
+def bmp_headers(width, height, bits, palette_entries, pixel_bytes, compression=BI_RGB):
     header_size = 14 + 40 + 4 * palette_entries
     file_header = struct.pack("<2sIHHI", b"BM", header_size + pixel_bytes, 0, 0, header_size)
-    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, pixel_bytes, 2835, 2835,
+    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, pixel_bytes, 2835, 2835,
                               palette_entries, 0)
     return file_header + info_header
 
@@ -57,17 +61,53 @@ def padded(row):
     return row + b"\0" * ((4 - len(row) % 4) % 4)
 
 
-def write_bmp8(image, path):
+def rle8_row(row):
+    """One row in BI_RLE8 codes, ending with its end-of-line. Runs of three or more
+    equal pixels are encoded runs; the pixels between them go as absolute runs, which
+    must be three bytes or more (00 01 and 00 02 are escapes), so a stretch of one or
+    two is written as runs of one. A pair of equal pixels joins a stretch already
+    begun rather than breaking it for nothing."""
+    out = bytearray()
+    stretch = bytearray()
+
+    def flush():
+        while stretch:
+            piece = bytes(stretch[:255])
+            del stretch[:255]
+            if len(piece) < 3:
+                out.extend(b"".join(bytes((1, value)) for value in piece))
+            else:  # an absolute run ends on a 16-bit boundary
+                out.extend(bytes((0, len(piece))) + piece + b"\0" * (len(piece) % 2))
+
+    x = 0
+    while x < len(row):
+        run = 1
+        while x + run < len(row) and run < 255 and row[x + run] == row[x]:
+            run += 1
+        if run >= 3 or (run == 2 and not stretch):
+            flush()
+            out.extend(bytes((run, row[x])))
+        else:
+            stretch.extend(row[x:x + run])
+        x += run
+    flush()
+    return bytes(out) + b"\0\0"
+
+
+def write_bmp8(image, path, rle=False):
     indexed = image.convert("RGB").quantize(256)
     width, height = indexed.size
     palette = indexed.getpalette()[: 256 * 3]
     palette += [0] * (256 * 3 - len(palette))
-    rows = [padded(bytes(indexed.getpixel((x, y)) for x in range(width))) for y in reversed(range(height))]
-    pixels = b"".join(rows)
+    rows = [bytes(indexed.getpixel((x, y)) for x in range(width)) for y in reversed(range(height))]
+    if rle:
+        pixels = b"".join(rle8_row(row) for row in rows) + b"\0\1"
+    else:
+        pixels = b"".join(padded(row) for row in rows)
     colours = b"".join(struct.pack("<BBBB", palette[i + 2], palette[i + 1], palette[i], 0)
                        for i in range(0, 256 * 3, 3))
     with open(path, "wb") as out:
-        out.write(bmp_headers(width, height, 8, 256, len(pixels)) + colours + pixels)
+        out.write(bmp_headers(width, height, 8, 256, len(pixels), BI_RLE8 if rle else BI_RGB) + colours + pixels)
 
 
 def write_bmp16(image, path):
@@ -83,7 +123,7 @@ def write_bmp16(image, path):
         out.write(bmp_headers(width, height, 16, 0, len(pixels)) + pixels)
 
 
-def about_banner():
+def banner_image():
     image = Image.new("RGB", (350, 125))
     draw = ImageDraw.Draw(image)
     for y in range(125):
@@ -95,7 +135,12 @@ def about_banner():
         draw.line([(x + 8, y), (x + 20, y - 3)], fill=(255, 255, 255), width=2)
     centred_text(draw, (0, 18, 350, 72), PRODUCT, font(34), (255, 255, 255))
     centred_text(draw, (0, 72, 350, 100), VERSION, font(16, bold=False), (220, 230, 255))
-    write_bmp8(image, os.path.join(OUT, "about_banner.bmp"))
+    return image
+
+
+def about_banner():
+    # Uncompressed, it was a third of the module's file.
+    write_bmp8(banner_image(), os.path.join(OUT, "about_banner.bmp"), rle=True)
 
 
 def maker_logo():

@@ -3,6 +3,8 @@
 // and the request's stored state.
 #include <string.h>
 
+#include <vector>
+
 #include "pemblark_version.h"
 #include "resources/resource.h"
 #include "tests/wine/plugin_fixture.h"
@@ -110,6 +112,40 @@ TEST_F(AboutDialogsTest, AboutIsWhiteWithBlackText) {
     CloseBox(dialog);
   });
   EXPECT_TRUE(testhost::ShellExecuteCalls().empty());
+}
+
+// The banner is kept RLE8-compressed in the module, which the system must still build
+// whole: the right size, the right way up (the format stores the bottom row first),
+// with no row shifted. The colours are the drawing's: a blue that lightens downward,
+// from (20, 40, 100) on the top row to (20, 95, 210) on the bottom one, and a white
+// note head centred 18 and 330 pixels across on row 105.
+TEST_F(AboutDialogsTest, AboutShowsTheBannerWholeAndUpright) {
+  AttachWithPromptState("5");
+  WithAbout([&](HWND dialog) {
+    HWND banner = GetDlgItem(dialog, -1);  // the one control of the box without an ID of its own
+    auto bitmap = reinterpret_cast<HBITMAP>(SendMessageA(banner, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP described = {};
+    if (bitmap != nullptr && GetObjectA(bitmap, sizeof described, &described) == sizeof described) {
+      EXPECT_EQ(described.bmWidth, 350);
+      EXPECT_EQ(described.bmHeight, 125);
+      BITMAPINFO format = {};
+      format.bmiHeader = {sizeof(BITMAPINFOHEADER), 350, -125, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+      std::vector<DWORD> pixels(350 * 125);
+      HDC screen = GetDC(nullptr);
+      EXPECT_EQ(GetDIBits(screen, bitmap, 0, 125, pixels.data(), &format, DIB_RGB_COLORS), 125);
+      ReleaseDC(nullptr, screen);
+      auto at = [&](int x, int y) { return pixels[y * 350 + x] & 0xFFFFFF; };  // 0xRRGGBB
+      EXPECT_EQ(at(0, 0), 0x142864u);
+      EXPECT_EQ(at(349, 0), 0x142864u);
+      EXPECT_EQ(at(0, 124), 0x145FD2u);
+      EXPECT_EQ(at(349, 124), 0x145FD2u);
+      EXPECT_EQ(at(18, 105), 0xFFFFFFu);
+      EXPECT_EQ(at(330, 105), 0xFFFFFFu);
+    } else {
+      ADD_FAILURE() << "the banner's control holds no bitmap";
+    }
+    CloseBox(dialog);
+  });
 }
 
 TEST_F(AboutDialogsTest, LinksOpenTheirPageMaximisedAndClose) {
