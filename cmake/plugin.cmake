@@ -22,6 +22,8 @@ set(PEMBLARK_PLUGIN_SOURCES
   overlay/now_state.cpp
   overlay/overlay_page.cpp
   overlay/overlay_server_win32.cpp
+  presence/discord_lines.cpp
+  presence/discord_presence_win32.cpp
   platform/ansi_code_page.cpp
   platform/ansi_code_page_win32.cpp
   platform/host_window_ops_win32.cpp

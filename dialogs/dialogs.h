@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "overlay/overlay_server.h"
+#include "presence/discord_presence.h"
 #include "settings/settings_model.h"
 
 // Centres a dialog over its owner, a caption's height higher.
@@ -31,14 +32,24 @@ struct OverlayServerControl {
   void* context;
 };
 
+// How the Discord dialog reaches the track in Discord, which the dialog's owner keeps:
+// `apply` brings it in line with the settings, and with `report` says what it then
+// does.
+struct DiscordPresenceControl {
+  DiscordPresenceReport (*apply)(void* context, const DiscordSettings& settings);
+  DiscordPresenceReport (*report)(void* context);
+  void* context;
+};
+
 // Options: edits every setting at once, starting from `settings` (the settings as
 // loaded, which it changes only through the settings file). The opacity slider of
 // `currentMode` is the one enabled, and moving it shows the opacity through
 // `preview`, so after the dialog the caller applies the mode again; after Saved it
 // reloads the settings first (and brings the overlay's server in line with them).
-// `overlay` goes to the overlay dialog.
+// `overlay` goes to the overlay dialog, `discord` to the Discord dialog.
 OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const PluginSettings& settings,
-                                 const OpacityPreview& preview, const OverlayServerControl& overlay);
+                                 const OpacityPreview& preview, const OverlayServerControl& overlay,
+                                 const DiscordPresenceControl& discord);
 
 // Outputs: every output's file, template, encoding, stop text and append, with a
 // preview of the file's text. True after OK, which has stored them, loaded them again

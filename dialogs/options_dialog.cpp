@@ -40,6 +40,7 @@ struct OptionsSession {
   const PluginSettings* settings;
   OpacityPreview preview;
   OverlayServerControl overlay;
+  DiscordPresenceControl discord;
   HWND sliders[WindowModeCount];
 };
 
@@ -234,11 +235,12 @@ void ChooseOutputFile(HWND owner, char* path) {
 }
 
 OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const PluginSettings& settings,
-                                 const OpacityPreview& preview, const OverlayServerControl& overlay) {
+                                 const OpacityPreview& preview, const OverlayServerControl& overlay,
+                                 const DiscordPresenceControl& discord) {
   // The sliders are trackbars, a class the player may not have registered.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  Session = OptionsSession{player, currentMode, &settings, preview, overlay, {}};
+  Session = OptionsSession{player, currentMode, &settings, preview, overlay, discord, {}};
   const INT_PTR ended = DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_OPTIONS), player, OptionsDialogProc, 0);
   switch (ended) {
     case IDC_SAVE:

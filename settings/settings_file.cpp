@@ -455,3 +455,13 @@ void StoreModeFlag(WindowMode mode, const ModeOption& option, bool on) {
 }
 
 bool DefaultWriteToFile() { return ParseSettingFlag(WriteToFileDefault); }
+
+// Placeholder until the [Discord] keys are read: presence off, the default templates.
+void LoadDiscordSettings() {
+  DiscordSettings read = {};
+  CopyTextBounded(read.Details, sizeof read.Details, DefaultDiscordDetails);
+  CopyTextBounded(read.State, sizeof read.State, DefaultDiscordState);
+  Loaded.discord = read;
+}
+
+void StoreDiscordSettings(const DiscordSettings& discord) { Loaded.discord = discord; }

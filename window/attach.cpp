@@ -35,9 +35,9 @@ struct AttachmentRecord {
   WindowSubclass mainHook;
   WindowSubclass trayOwnerHook;
   PopupMenus menus = {};
-  // Started, moved and stopped by every load of the settings and the overlay dialog's
-  // OK; the visual handler hands it each play and stop.
-  OverlayServer overlay;
+  // Started, moved and stopped by every load of the settings and the dialogs' OK; the
+  // visual handler hands them each play and stop.
+  TrackServices services;
 };
 
 AttachmentRecord Attachment;
@@ -117,7 +117,7 @@ void AttachToHost() {
   const PluginSettings& settings = LoadedSettings();
   // A port in use leaves the server off and the plug-in running; the server says why.
   // An attach again without a detach between finds a server of the last one running.
-  ReloadSettings(Attachment.menus, Attachment.player, Attachment.overlay, settings);
+  ReloadSettings(Attachment.menus, Attachment.player, Attachment.services, settings);
   SavePlayersStyle(Attachment.player);
   ApplyCurrentMode(Attachment.player, settings);
   HookTrayOwner();
@@ -150,7 +150,7 @@ LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LP
       OnHostShown(Attachment.player, LoadedSettings(), wParam);
       break;
     case WM_COMMAND:
-      OnHostCommand(Attachment.menus, Attachment.player, Attachment.overlay, LoadedSettings(), LOWORD(wParam));
+      OnHostCommand(Attachment.menus, Attachment.player, Attachment.services, LoadedSettings(), LOWORD(wParam));
       break;
     case WM_RBUTTONDOWN:
       if (OnHostRightButtonDown(Attachment.menus, Attachment.player, lParam)) return 0;
@@ -179,7 +179,7 @@ void ForgetHookOfGoneWindow(WindowSubclass& hook) {
 
 }  // namespace
 
-OverlayServer& StartAttach() {
+TrackServices& StartAttach() {
   // Every text the plug-in scans or cuts goes by the code page's characters from here on.
   ReadSystemAnsiCodePage();
   Attachment.state = AttachState::Waiting;
@@ -189,7 +189,7 @@ OverlayServer& StartAttach() {
   StopAttachTimer();
   Attachment.player.handle = FindMainWindow();
   Attachment.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
-  return Attachment.overlay;
+  return Attachment.services;
 }
 
 void DetachFromHost(WinsockRelease release) {
@@ -199,7 +199,8 @@ void DetachFromHost(WinsockRelease release) {
   RemoveSubclass(Attachment.mainHook);
   GiveBackPlayerWindow(Attachment.player);
   DestroyPopupMenus(Attachment.menus);
-  StopOverlayServer(Attachment.overlay, release);
+  StopOverlayServer(Attachment.services.overlay, release);
+  StopDiscordPresence(Attachment.services.discord);
 }
 
 void HookTrayOwnerIfMissing() {
