@@ -92,7 +92,7 @@ function(pemblark_fuzz_target name)
             ${CMAKE_SOURCE_DIR}/nowplaying/output_bytes.h ${CMAKE_SOURCE_DIR}/platform/ansi_code_page.h
             ${CMAKE_SOURCE_DIR}/settings/settings_model.h ${CMAKE_SOURCE_DIR}/tests/native/windows1252.h
             ${CMAKE_SOURCE_DIR}/tests/native/multibyte_code_pages.h
-            ${CMAKE_SOURCE_DIR}/overlay/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
+            ${CMAKE_SOURCE_DIR}/platform/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
             ${CMAKE_SOURCE_DIR}/overlay/http_response.h ${CMAKE_SOURCE_DIR}/overlay/now_state.h
             ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h
     COMMENT "Building the fuzz target ${name}")
