@@ -40,6 +40,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "settings/settings_model.h"  // DiscordStatusDisplay: Discord's own numbers
+
 // A client id is an application's snowflake: the digits of a 64-bit number.
 constexpr size_t DiscordClientIdDigitsLimit = 20;
 
@@ -60,9 +62,6 @@ constexpr char LongestDiscordClear[] =
 constexpr size_t DiscordHandshakeLimit = sizeof LongestDiscordHandshake - 1;
 constexpr size_t DiscordActivityLimit = sizeof LongestDiscordActivityFrame - 1 + 2 * DiscordEscapedTextLimit;
 constexpr size_t DiscordClearLimit = sizeof LongestDiscordClear - 1;
-
-// Which of the activity's texts Discord shows beside the user's name in its lists.
-enum class DiscordStatusDisplay : uint8_t { AppName = 0, State = 1, Details = 2 };
 
 struct DiscordActivity {
   uint32_t pid;  // the player's process

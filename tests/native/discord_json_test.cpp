@@ -103,7 +103,7 @@ TEST(DiscordJson, WritesTheActivityLeavingOutEmptyTextsAndNoStart) {
       {{4242, DiscordStatusDisplay::State, "", "Artist", 1700000000}, 8,
        R"({"cmd":"SET_ACTIVITY","args":{"pid":4242,"activity":{"type":2,"status_display_type":1,)"
        R"("state":"Artist","timestamps":{"start":1700000000}}},"nonce":"8"})"},
-      {{4242, DiscordStatusDisplay::AppName, "Song", "", 1700000000}, 9,
+      {{4242, DiscordStatusDisplay::ApplicationName, "Song", "", 1700000000}, 9,
        R"({"cmd":"SET_ACTIVITY","args":{"pid":4242,"activity":{"type":2,"status_display_type":0,"details":"Song",)"
        R"("timestamps":{"start":1700000000}}},"nonce":"9"})"},
       {{4242, DiscordStatusDisplay::Details, "", "", 0}, 10,
