@@ -15,6 +15,9 @@ add_library(pemblark_core_native STATIC
   overlay/now_state.cpp
   overlay/overlay_page.cpp
   platform/ansi_code_page.cpp
+  presence/discord_frame.cpp
+  presence/discord_json.cpp
+  presence/discord_schedule.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_model.cpp
@@ -94,7 +97,8 @@ function(pemblark_fuzz_target name)
             ${CMAKE_SOURCE_DIR}/tests/native/multibyte_code_pages.h
             ${CMAKE_SOURCE_DIR}/platform/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
             ${CMAKE_SOURCE_DIR}/overlay/http_response.h ${CMAKE_SOURCE_DIR}/overlay/now_state.h
-            ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h
+            ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h ${CMAKE_SOURCE_DIR}/presence/discord_frame.h
+            ${CMAKE_SOURCE_DIR}/presence/discord_json.h
     COMMENT "Building the fuzz target ${name}")
   add_custom_target(${name}_fuzz_target ALL DEPENDS ${fuzzer})
   add_test(NAME ${name}_fuzz

@@ -29,6 +29,9 @@ set(PEMBLARK_PLUGIN_SOURCES
   platform/random_key_win32.cpp
   platform/windows_build.cpp
   platform/window_subclass.cpp
+  presence/discord_frame.cpp
+  presence/discord_json.cpp
+  presence/discord_schedule.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_file.cpp

@@ -30,8 +30,9 @@
 //   from "data". The code counts when it is an integer written without fraction or
 //   exponent, of at most 18 digits, and the message when it is a string.
 // The texts are unescaped into UTF-8
-// (\uXXXX and its surrogate pairs among the escapes; a surrogate without its partner
-// becomes U+FFFD) and cut between two characters to their buffers. A key given twice
+// (\uXXXX and its surrogate pairs among the escapes; a surrogate without its partner,
+// and U+0000, which would end the text early, become U+FFFD) and cut between two
+// characters to their buffers. A key given twice
 // counts as its last.
 #pragma once
 
