@@ -137,7 +137,8 @@ struct Reading {
   bool dataCodeValid;
   int64_t dataCode;
   char dataMessage[DiscordMessageSize];
-  // global_name goes into the message's userName; username waits in case it is not a string.
+  // global_name goes into the message's userName; username waits in case it is not a
+  // string, or an empty one.
   bool globalNameIsText;
   char username[DiscordUserNameSize];
 };
@@ -472,7 +473,7 @@ void Settle(Reading& reading) {
   DiscordMessage& message = *reading.message;
   if (strcmp(message.evt, "READY") != 0) {
     message.userName[0] = '\0';
-  } else if (!reading.globalNameIsText) {
+  } else if (!reading.globalNameIsText || message.userName[0] == '\0') {
     static_assert(sizeof message.userName == sizeof reading.username, "the names share a bound");
     memcpy(message.userName, reading.username, sizeof message.userName);
   }

@@ -24,7 +24,8 @@
 // - "evt" and "cmd" at the top, when they are strings (Discord sends "evt":null in
 //   answers to commands; that reads as "");
 // - with "evt":"READY", the name to show for data.user: "global_name" when it is a
-//   string, else "username";
+//   string and not empty (it is null for a user who chose no display name), else
+//   "username";
 // - "code" and "message": from the top when the top has a "code" key (the close
 //   frame's {"code":4000,"message":"Invalid Client ID"}), else, with "evt":"ERROR",
 //   from "data". The code counts when it is an integer written without fraction or
