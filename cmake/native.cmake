@@ -43,6 +43,9 @@ add_executable(pemblark_native_tests
   tests/native/track_text_multibyte_test.cpp
   tests/native/output_multibyte_test.cpp
   tests/native/now_state_multibyte_test.cpp
+  tests/native/discord_frame_test.cpp
+  tests/native/discord_json_test.cpp
+  tests/native/discord_schedule_test.cpp
 )
 pemblark_strict(pemblark_native_tests)
 target_compile_options(pemblark_native_tests PRIVATE ${PEMBLARK_SANITIZERS})
