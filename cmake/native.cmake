@@ -77,10 +77,10 @@ add_test(NAME version_in_one_place
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/version_check.py ${CMAKE_SOURCE_DIR}
                  ${PEMBLARK_PRODUCT_DIR}/${PEMBLARK_SETUP_NAME})
 
-# The text passes, the now-playing file's template, the outputs' bytes and the overlay's
-# requests and state under libFuzzer (clang), with AddressSanitizer and
-# UndefinedBehaviorSanitizer; a short run of each is part of the tests, over the seeds
-# kept in tests/fuzz/corpus/<name>.
+# The text passes, the now-playing file's template, the outputs' bytes, the overlay's
+# requests and state, and Discord's frames and JSON under libFuzzer (clang), with
+# AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each is part of the
+# tests, over the seeds kept in tests/fuzz/corpus/<name>.
 find_program(PEMBLARK_CLANGXX NAMES clang++ clang++-14 REQUIRED)
 set(PEMBLARK_FUZZ_SECONDS 20 CACHE STRING "How long the test run fuzzes each target")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
@@ -115,6 +115,7 @@ pemblark_fuzz_target(output_bytes nowplaying/output_template.cpp nowplaying/outp
                      settings/settings_model.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(overlay overlay/http_request.cpp overlay/http_response.cpp overlay/now_state.cpp nowplaying/output_template.cpp
                      overlay/overlay_page.cpp platform/ansi_code_page.cpp)
+pemblark_fuzz_target(discord presence/discord_frame.cpp presence/discord_json.cpp platform/ansi_code_page.cpp)
 
 # The text passes against copying the same bytes (Google Benchmark), optimised and
 # without sanitizers; run by scripts/bench.sh, not by the tests.
