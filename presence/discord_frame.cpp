@@ -26,7 +26,8 @@ void BeginPayload(DiscordFrameReader& reader) {
   reader.opcode = static_cast<DiscordOpcode>(LittleEndianAt(reader.header));
   reader.length = LittleEndianAt(reader.header + 4);
   reader.payloadUsed = 0;
-  reader.broken = static_cast<uint32_t>(reader.opcode) > DiscordHighestOpcode || reader.length > DiscordFrameLengthLimit;
+  reader.broken =
+      static_cast<uint32_t>(reader.opcode) > DiscordHighestOpcode || reader.length > DiscordFrameLengthLimit;
   reader.dropping = reader.length > DiscordPayloadLimit;
 }
 

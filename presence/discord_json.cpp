@@ -17,7 +17,8 @@ constexpr size_t CodeDigitsLimit = 18;  // within int64_t whatever the digits
 // A byte of the text becomes at most six (\u001F), and a byte that begins no character
 // three (U+FFFD), so an escaped text never passes its limit.
 constexpr size_t LongestEscapedByte = sizeof "\\u001F" - 1;
-static_assert(sizeof ReplacementCharacter - 1 <= LongestEscapedByte, "a replaced byte grows no more than an escaped one");
+static_assert(sizeof ReplacementCharacter - 1 <= LongestEscapedByte,
+              "a replaced byte grows no more than an escaped one");
 static_assert(LongestEscapedByte * DiscordTextLimit <= DiscordEscapedTextLimit, "an escaped text fits its limit");
 
 void PutEscapedByte(ByteWriter& writer, unsigned char c) {
@@ -265,8 +266,8 @@ bool ParseString(Reading& reading, TextOut* out) {
     }
     if (c < 0x20) return false;
     if (c != '\\') {
-      const size_t length =
-          Utf8SequenceLength(reinterpret_cast<const unsigned char*>(reading.at), static_cast<size_t>(reading.end - reading.at));
+      const size_t length = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(reading.at),
+                                               static_cast<size_t>(reading.end - reading.at));
       if (length == 0) return false;
       Append(out, reading.at, length);
       reading.at += length;

@@ -66,7 +66,7 @@ constexpr size_t DiscordClearLimit = sizeof LongestDiscordClear - 1;
 struct DiscordActivity {
   uint32_t pid;  // the player's process
   DiscordStatusDisplay statusDisplay;
-  const char* details;  // UTF-8, zero-terminated; "" leaves it out
+  const char* details;  // UTF-8, zero-terminated; "" (or null) leaves it out
   const char* state;
   uint64_t startUnixSeconds;  // when the track started playing; 0 leaves "timestamps" out
 };

@@ -44,7 +44,9 @@ std::vector<std::string> ReadPieces(const std::vector<std::string>& pieces) {
         case DiscordReadOutcome::Frame:
           said.push_back("frame " + opcode + " " + std::string(result.payload, result.length));
           break;
-        case DiscordReadOutcome::Dropped: said.push_back("dropped " + opcode + " " + std::to_string(result.length)); break;
+        case DiscordReadOutcome::Dropped:
+          said.push_back("dropped " + opcode + " " + std::to_string(result.length));
+          break;
         case DiscordReadOutcome::Broken:
           EXPECT_EQ(left, 0u);
           said.push_back("broken " + opcode + " " + std::to_string(result.length));
