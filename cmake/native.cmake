@@ -15,6 +15,7 @@ add_library(pemblark_core_native STATIC
   overlay/now_state.cpp
   overlay/overlay_page.cpp
   platform/ansi_code_page.cpp
+  presence/discord_lines.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_model.cpp
@@ -40,6 +41,7 @@ add_executable(pemblark_native_tests
   tests/native/track_text_multibyte_test.cpp
   tests/native/output_multibyte_test.cpp
   tests/native/now_state_multibyte_test.cpp
+  tests/native/discord_lines_test.cpp
 )
 pemblark_strict(pemblark_native_tests)
 target_compile_options(pemblark_native_tests PRIVATE ${PEMBLARK_SANITIZERS})
