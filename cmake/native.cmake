@@ -18,6 +18,7 @@ add_library(pemblark_core_native STATIC
   presence/discord_frame.cpp
   presence/discord_json.cpp
   presence/discord_schedule.cpp
+  presence/discord_lines.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_model.cpp
@@ -46,6 +47,7 @@ add_executable(pemblark_native_tests
   tests/native/discord_frame_test.cpp
   tests/native/discord_json_test.cpp
   tests/native/discord_schedule_test.cpp
+  tests/native/discord_lines_test.cpp
 )
 pemblark_strict(pemblark_native_tests)
 target_compile_options(pemblark_native_tests PRIVATE ${PEMBLARK_SANITIZERS})

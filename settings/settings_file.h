@@ -89,8 +89,11 @@ void StoreOverlaySettings(const OverlaySettings& overlay);
 // holds) or gave no random bytes, and then no other origin reads until a later call
 // makes one.
 const char* EnsureOverlayKey();
-// [Discord]'s Enabled, ApplicationId, Details, State and StatusDisplay. A read the
-// system failed keeps them as last loaded.
+// [Discord]'s Enabled, ApplicationId, Details, State and StatusDisplay: off, no id and
+// the default lines without the section; an empty template reads as the default, a
+// StatusDisplay other than 0, 1 or 2 as 0. The id is kept as written (cut to its
+// size): whether it is one is presence's to decide. A read the system failed keeps them
+// as last loaded.
 void LoadDiscordSettings();
 // The same keys, in memory and in the file at once; only those whose value differs from
 // the settings in memory are written.
