@@ -110,10 +110,11 @@ bool WriteFrame(DiscordPresence& presence, DiscordOpcode opcode, const char* pay
   const size_t size = WriteDiscordFrame(presence.sending, sizeof presence.sending, opcode, payload, length);
   if (size == 0 || (opcode == DiscordOpcode::Frame && length == 0)) return false;
   OVERLAPPED& overlapped = FreshOverlapped(presence.writing);
-  if (!StartedOrPending(WriteFile(PipeOf(presence), presence.sending, static_cast<DWORD>(size), nullptr, &overlapped))) {
-    return false;
-  }
-  presence.writing.inFlight = true;
+  const BOOL done = WriteFile(PipeOf(presence), presence.sending, static_cast<DWORD>(size), nullptr, &overlapped);
+  if (!StartedOrPending(done)) return false;
+  // A write the pipe's buffer took at once is over: only one it could not take yet
+  // stays in flight.
+  presence.writing.inFlight = !done;
   presence.writeLength = static_cast<uint32_t>(size);
   return true;
 }
@@ -134,11 +135,12 @@ bool Finished(DiscordPresence& presence, DiscordPipeOperation& operation, DWORD&
 }
 
 // Waits, bounded, for a cancelled operation to be over: false when the system has not
-// ended it, and the record must stay where it is.
+// ended it, and the record must stay where it is. The event, which the system sets after
+// its last write into the record, says so, rather than the OVERLAPPED's status, which it
+// writes first.
 bool Cancelled(DiscordPipeOperation& operation) {
   if (!operation.inFlight) return true;
   operation.inFlight = false;
-  if (HasOverlappedIoCompleted(&OverlappedOf(operation))) return true;
   return WaitForSingleObject(operation.event, CancelWaitMs) == WAIT_OBJECT_0 &&
          HasOverlappedIoCompleted(&OverlappedOf(operation));
 }
