@@ -95,6 +95,11 @@ void FakeDiscord::AnswerHandshakeWith(HandshakeAnswer answer) {
   answer_ = answer;
 }
 
+void FakeDiscord::AnswerActivities(bool answer) {
+  Lock hold(lock_);
+  answerActivities_ = answer;
+}
+
 void FakeDiscord::AnswerReady() { Give(Command::AnswerReady); }
 void FakeDiscord::Send(const std::string& bytes) { Give(Command::Send, bytes); }
 void FakeDiscord::DropClient() { Give(Command::DropClient); }
@@ -223,8 +228,13 @@ bool FakeDiscord::RunOrders(HANDLE pipe, bool& dropped) {
     Order order;
     {
       Lock hold(lock_);
+      if (pipe == INVALID_HANDLE_VALUE) {
+        for (const Order& waiting : orders_) {
+          if (waiting.command == Command::Quit) return false;
+        }
+        return true;
+      }
       if (orders_.empty()) return true;
-      if (pipe == INVALID_HANDLE_VALUE && orders_.front().command != Command::Quit) return true;
       order = orders_.front();
       orders_.pop_front();
     }
@@ -256,9 +266,11 @@ bool FakeDiscord::Write(HANDLE pipe, const std::string& bytes) {
 
 void FakeDiscord::Answer(HANDLE pipe, const ReceivedFrame& frame, bool& dropped) {
   HandshakeAnswer answer;
+  bool answerActivities;
   {
     Lock hold(lock_);
     answer = answer_;
+    answerActivities = answerActivities_;
   }
   if (frame.opcode == HandshakeOpcode) {
     if (answer == HandshakeAnswer::Ready) Write(pipe, DiscordFrameBytes(FrameOpcode, FakeReadyPayload));
@@ -266,7 +278,7 @@ void FakeDiscord::Answer(HANDLE pipe, const ReceivedFrame& frame, bool& dropped)
       Write(pipe, DiscordFrameBytes(CloseOpcode, FakeClosePayload));
       dropped = true;
     }
-  } else if (frame.opcode == FrameOpcode) {
+  } else if (frame.opcode == FrameOpcode && answerActivities) {
     Write(pipe, DiscordFrameBytes(FrameOpcode, ActivityAnswer));
   }
 }

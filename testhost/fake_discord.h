@@ -63,6 +63,8 @@ class FakeDiscord {
   void Quit();
 
   void AnswerHandshakeWith(HandshakeAnswer answer);
+  // Whether each SET_ACTIVITY gets Discord's answer (it does by default).
+  void AnswerActivities(bool answer);
   // The READY for a handshake that was held.
   void AnswerReady();
   // Bytes sent to the connected client as they are: a frame, or anything else.
@@ -97,6 +99,7 @@ class FakeDiscord {
   std::deque<Order> orders_;
   std::vector<ReceivedFrame> frames_;
   HandshakeAnswer answer_ = HandshakeAnswer::Ready;
+  bool answerActivities_ = true;
   int connections_ = 0;
   int disconnections_ = 0;
 };
