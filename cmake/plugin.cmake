@@ -7,6 +7,7 @@ set(PEMBLARK_PLUGIN_SOURCES
   dialogs/outputs_dialog.cpp
   dialogs/overlay_dialog.cpp
   dialogs/placement.cpp
+  dialogs/setting_text.cpp
   host/module_unload.cpp
   host/plugin_entry.cpp
   host/visual_handler.cpp
