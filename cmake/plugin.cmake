@@ -3,6 +3,7 @@ enable_language(RC)
 
 set(PEMBLARK_PLUGIN_SOURCES
   dialogs/about_dialogs.cpp
+  dialogs/discord_dialog.cpp
   dialogs/options_dialog.cpp
   dialogs/outputs_dialog.cpp
   dialogs/overlay_dialog.cpp
