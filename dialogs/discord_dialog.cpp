@@ -238,6 +238,18 @@ bool ShowDisplay(HWND dialog, DiscordStatusDisplay display) {
   return false;
 }
 
+// Puts the settings into the controls; false when one could not be shown.
+bool ShowSettings(HWND dialog) {
+  return StoredTextToWide(Session.shown.ApplicationId, Session.shownId, DiscordApplicationIdSize) &&
+         StoredTextToWide(Session.shown.Details, Session.shownDetails, OutputTextSettingSize) &&
+         StoredTextToWide(Session.shown.State, Session.shownState, OutputTextSettingSize) &&
+         CheckDlgButton(dialog, IDC_DISCORD_ENABLED, Session.shown.Enabled ? BST_CHECKED : BST_UNCHECKED) &&
+         ShowDisplay(dialog, Session.shown.StatusDisplay) &&
+         SetDlgItemTextW(dialog, IDC_DISCORD_APPLICATION_ID, Session.shownId) &&
+         SetDlgItemTextW(dialog, IDC_DISCORD_DETAILS, Session.shownDetails) &&
+         SetDlgItemTextW(dialog, IDC_DISCORD_STATE, Session.shownState);
+}
+
 // OK stores what the controls show, so a setting the system failed to show would be
 // stored as a value the user never chose: such a dialog ends at once.
 INT_PTR OnInitDialog(HWND dialog) {
@@ -245,11 +257,7 @@ INT_PTR OnInitDialog(HWND dialog) {
   SendDlgItemMessageW(dialog, IDC_DISCORD_APPLICATION_ID, EM_LIMITTEXT, IdCharacters, 0);
   SendDlgItemMessageW(dialog, IDC_DISCORD_DETAILS, EM_LIMITTEXT, TemplateCharacters, 0);
   SendDlgItemMessageW(dialog, IDC_DISCORD_STATE, EM_LIMITTEXT, TemplateCharacters, 0);
-  if (!CheckDlgButton(dialog, IDC_DISCORD_ENABLED, Session.shown.Enabled ? BST_CHECKED : BST_UNCHECKED) ||
-      !ShowDisplay(dialog, Session.shown.StatusDisplay) ||
-      !SetDlgItemTextW(dialog, IDC_DISCORD_APPLICATION_ID, Session.shownId) ||
-      !SetDlgItemTextW(dialog, IDC_DISCORD_DETAILS, Session.shownDetails) ||
-      !SetDlgItemTextW(dialog, IDC_DISCORD_STATE, Session.shownState)) {
+  if (!ShowSettings(dialog)) {
     EndDialog(dialog, EndedUnshown);
     return TRUE;
   }
@@ -340,9 +348,6 @@ INT_PTR CALLBACK DiscordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 bool OpenDiscordDialog(HWND owner, const DiscordSettings& discord, const DiscordPresenceControl& presence) {
   Session = DiscordSession{owner, discord, presence, {}, {}, {}};
-  StoredTextToWide(discord.ApplicationId, Session.shownId, DiscordApplicationIdSize);
-  StoredTextToWide(discord.Details, Session.shownDetails, OutputTextSettingSize);
-  StoredTextToWide(discord.State, Session.shownState, OutputTextSettingSize);
   const INT_PTR ended = DialogBoxParamW(ThisModule(), MAKEINTRESOURCEW(IDD_DISCORD), owner, DiscordDialogProc, 0);
   return ended == IDOK;
 }

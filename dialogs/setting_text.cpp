@@ -12,21 +12,15 @@ constexpr int Utf8BytesPerCharacter = 3;
 
 char Utf8Text[Utf8BytesPerCharacter * OutputTextSettingSize + 1];
 
-bool HasHighByte(const char* text) {
-  for (const char* at = text; *at != '\0'; ++at) {
-    if (static_cast<unsigned char>(*at) >= 0x80) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-void StoredTextToWide(const char* stored, wchar_t* wide, int size) {
+bool StoredTextToWide(const char* stored, wchar_t* wide, int size) {
   wide[0] = L'\0';
-  if (HasHighByte(stored) && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, stored, -1, wide, size) > 0) {
-    return;
-  }
-  if (MultiByteToWideChar(CP_ACP, 0, stored, -1, wide, size) <= 0) wide[0] = L'\0';
+  if (stored[0] == '\0') return true;
+  const UINT codePage = IsUtf8SettingText(stored) ? CP_UTF8 : CP_ACP;
+  if (MultiByteToWideChar(codePage, 0, stored, -1, wide, size) > 0) return true;
+  wide[0] = L'\0';
+  return false;
 }
 
 void WideToStoredText(const wchar_t* wide, char* bytes, size_t size) {

@@ -8,8 +8,9 @@
 #include <stddef.h>
 
 // `stored` as the dialog shows it, into `wide` (`size` characters, terminator
-// included); empty when it does not convert.
-void StoredTextToWide(const char* stored, wchar_t* wide, int size);
+// included). False, with `wide` empty, when the system did not convert it: a dialog
+// that stores what it shows must not show that.
+bool StoredTextToWide(const char* stored, wchar_t* wide, int size);
 // The UTF-8 bytes of `wide` (at most OutputTextSettingSize - 1 characters, as the edits
 // take them) into `bytes`, cut on a character to what a read of `size` bytes gives back.
 void WideToStoredText(const wchar_t* wide, char* bytes, size_t size);

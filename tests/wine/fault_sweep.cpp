@@ -8,7 +8,9 @@
 // that both files get their time set again; the pointer over the tray
 // icon; a stop; the menus in both modes; a mode change by resizing; Options with the
 // Outputs dialog edited and cancelled, a file browsed for, and saved; Options' overlay
-// dialog with its address copied, opened and saved in a page, and OK; the About box
+// dialog with its address copied, opened and saved in a page, and OK; Options' Discord
+// dialog with the developer portal opened, the track shown with an id and a template,
+// and OK; the About box
 // with the pointer over its link; "Exit iTunes"; the clean-ups, unload.
 //
 // The calls to fail are chosen by call site, not by their order: the clean run records
@@ -90,6 +92,7 @@ constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
 constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
 constexpr const char* OutputsCaption = "iTunes Pemblark Outputs";
 constexpr const char* OverlayCaption = "iTunes Pemblark Browser Overlay";
+constexpr const char* DiscordCaption = "iTunes Pemblark Discord";
 constexpr int OutputThreeRow = 2;
 constexpr int MiniOuterHeight = 60;
 constexpr UINT MenuOfPopupMessage = 0x01E1;  // MN_GETHMENU
@@ -953,6 +956,25 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
     testhost::StopWatchingDialogs();
     testhost::AnswerSaveFile(NowPlayingPath());
+  });
+  step("discord", "the Discord dialog: the developer portal opened, the track shown with an id and a template, and OK",
+       [&] {
+    testhost::WhenDialogOpens(DiscordCaption, [](HWND dialog) {
+      testhost::Click(dialog, IDC_DISCORD_PORTAL);
+      testhost::Click(dialog, IDC_DISCORD_ENABLED);
+      testhost::Type(dialog, IDC_DISCORD_APPLICATION_ID, L"1234567890123456789");
+      testhost::Type(dialog, IDC_DISCORD_STATE, L"\u266A {album} ");
+      testhost::Click(dialog, IDC_DISCORD_SHOW_DETAILS);
+      testhost::Click(dialog, IDOK);
+      // An id the system did not give back keeps the dialog open, saying why.
+      if (IsWindow(dialog)) testhost::Click(dialog, IDCANCEL);
+    });
+    testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) {
+      testhost::Click(dialog, IDC_OPEN_DISCORD);
+      testhost::Click(dialog, IDC_CANCEL);
+    });
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
+    testhost::StopWatchingDialogs();
   });
   step("about", "About, the pointer over its link", [&] {
     testhost::WhenDialogOpens(AboutCaption, [](HWND dialog) {
