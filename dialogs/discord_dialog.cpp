@@ -16,6 +16,7 @@
 #include "dialogs/setting_text.h"
 #include "nowplaying/now_playing.h"
 #include "platform/ansi_code_page.h"
+#include "platform/bounded_text.h"
 #include "platform/this_module.h"
 #include "presence/discord_lines.h"
 #include "resources/resource.h"
@@ -105,7 +106,7 @@ void ReadTypedId(HWND dialog, wchar_t (&id)[DiscordApplicationIdSize]) {
 // A text as it would be stored: the bytes it was read with while it is as shown.
 void TakeText(const wchar_t* typed, const wchar_t* shown, const char* loaded, char* stored, size_t size) {
   if (wcscmp(typed, shown) == 0) {
-    memcpy(stored, loaded, size);
+    CopyTextBounded(stored, size, loaded);
     return;
   }
   WideToStoredText(typed, stored, size);
@@ -117,7 +118,7 @@ void TakeTemplate(HWND dialog, int control, const wchar_t* shown, const char* lo
   wchar_t typed[OutputTextSettingSize];
   ReadEdit(dialog, control, typed, OutputTextSettingSize);
   TakeText(typed, shown, loaded, stored, sizeof stored);
-  if (stored[0] == '\0') memcpy(stored, fallback, strlen(fallback) + 1);
+  if (stored[0] == '\0') CopyTextBounded(stored, sizeof stored, fallback);
 }
 
 DiscordStatusDisplay ChosenDisplay(HWND dialog) {
