@@ -79,8 +79,8 @@ add_test(NAME version_in_one_place
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/version_check.py ${CMAKE_SOURCE_DIR}
                  ${PEMBLARK_PRODUCT_DIR}/${PEMBLARK_SETUP_NAME})
 
-# The text passes, the now-playing file's template, the outputs' bytes, the overlay's
-# requests and state, and Discord's frames and JSON under libFuzzer (clang), with
+# The text passes, the now-playing file's template, the outputs' bytes, Discord's lines,
+# frames and JSON, and the overlay's requests and state under libFuzzer (clang), with
 # AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each is part of the
 # tests, over the seeds kept in tests/fuzz/corpus/<name>.
 find_program(PEMBLARK_CLANGXX NAMES clang++ clang++-14 REQUIRED)
@@ -103,7 +103,7 @@ function(pemblark_fuzz_target name)
             ${CMAKE_SOURCE_DIR}/platform/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
             ${CMAKE_SOURCE_DIR}/overlay/http_response.h ${CMAKE_SOURCE_DIR}/overlay/now_state.h
             ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h ${CMAKE_SOURCE_DIR}/presence/discord_frame.h
-            ${CMAKE_SOURCE_DIR}/presence/discord_json.h
+            ${CMAKE_SOURCE_DIR}/presence/discord_json.h ${CMAKE_SOURCE_DIR}/presence/discord_lines.h
     COMMENT "Building the fuzz target ${name}")
   add_custom_target(${name}_fuzz_target ALL DEPENDS ${fuzzer})
   add_test(NAME ${name}_fuzz
@@ -114,6 +114,8 @@ pemblark_fuzz_target(track_text nowplaying/track_text.cpp platform/ansi_code_pag
 pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/output_bytes.cpp
                      settings/settings_model.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(output_bytes nowplaying/output_template.cpp nowplaying/output_bytes.cpp
+                     settings/settings_model.cpp platform/ansi_code_page.cpp)
+pemblark_fuzz_target(discord_lines presence/discord_lines.cpp nowplaying/output_template.cpp
                      settings/settings_model.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(overlay overlay/http_request.cpp overlay/http_response.cpp overlay/now_state.cpp nowplaying/output_template.cpp
                      overlay/overlay_page.cpp platform/ansi_code_page.cpp)

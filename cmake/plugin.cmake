@@ -3,10 +3,12 @@ enable_language(RC)
 
 set(PEMBLARK_PLUGIN_SOURCES
   dialogs/about_dialogs.cpp
+  dialogs/discord_dialog.cpp
   dialogs/options_dialog.cpp
   dialogs/outputs_dialog.cpp
   dialogs/overlay_dialog.cpp
   dialogs/placement.cpp
+  dialogs/setting_text.cpp
   host/module_unload.cpp
   host/plugin_entry.cpp
   host/visual_handler.cpp

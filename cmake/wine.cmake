@@ -102,6 +102,7 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/about_dialogs_test.cpp
   tests/wine/attach_test.cpp
   tests/wine/code_page_test.cpp
+  tests/wine/discord_dialog_test.cpp
   tests/wine/entry_test.cpp
   tests/wine/now_playing_test.cpp
   tests/wine/options_dialog_test.cpp

@@ -1,4 +1,4 @@
-// The plug-in's dialogs: Options (with its Outputs and browser overlay dialogs), About
+// The plug-in's dialogs: Options (with its Outputs, browser overlay and Discord dialogs), About
 // and the donation request, with the web pages they open. All are modal and owned by
 // the window the caller names (the player's main window).
 #pragma once
@@ -67,6 +67,18 @@ bool OpenOutputsDialog(HWND owner, const PluginSettings& settings);
 // handed to the server at once, whichever button ends the dialog. True after OK.
 // `overlay`: the settings as loaded, which the dialog starts from.
 bool OpenOverlayDialog(HWND owner, const OverlaySettings& overlay, const OverlayServerControl& server);
+
+// The track in Discord: "Show the track in Discord", the user's application's id (with
+// a note on why one typed is none, and a button that opens Discord's developer portal
+// to make one), the Details and State templates with a live preview of the two lines
+// and of the member list from the track being played (a sample track while nothing
+// plays), what the member list shows after "Listening to", and what presence does, as
+// `presence` reports it, looked at again while the dialog is open. OK stores the keys
+// that changed (into the settings as loaded too) and brings presence in line at once
+// through `presence`, but stays open, saying why, while the track is to be shown
+// without an id that is one; Cancel stores nothing and leaves presence as it was. True
+// after OK. `discord`: the settings as loaded, which the dialog starts from.
+bool OpenDiscordDialog(HWND owner, const DiscordSettings& discord, const DiscordPresenceControl& presence);
 
 // The path the user chose in a save-file dialog owned by `owner`; empty when
 // cancelled. Writes into `path`, which holds MAX_PATH bytes.

@@ -148,10 +148,12 @@ void FitLine(const char* filled, size_t length, char (&line)[DiscordLineSize]) {
   size_t characters = 0;
   size_t keptLength = 0;  // up to the last character that is no space
   size_t keptCharacters = 0;
+  // Room is kept for the padding and the terminator.
+  const size_t room = sizeof line - ZeroWidthSpaceLength - 1;
   while (at < end) {
     const LineCharacter character = ReadCharacter(at);
     units += Utf16UnitsOf(character.point);
-    if (units > DiscordLineCharacterLimit) break;
+    if (units > DiscordLineCharacterLimit || character.shownLength > room - used) break;
     memcpy(line + used, character.bytes, character.shownLength);
     used += character.shownLength;
     ++characters;

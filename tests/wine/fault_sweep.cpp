@@ -8,11 +8,12 @@
 // that both files get their time set again; the pointer over the tray
 // icon; a stop; the menus in both modes; a mode change by resizing; Options with the
 // Outputs dialog edited and cancelled, a file browsed for, and saved; Options' overlay
-// dialog with its address copied, opened and saved in a page, and OK; the About box
-// with the pointer over its link; Discord's READY and a ping, given only now, so that
-// the track in Discord (on from the start, its handshake held until then) sends one
-// activity, for play 4, at once, with none waiting for Discord's 15 seconds; "Exit
-// iTunes"; the clean-ups, unload.
+// dialog with its address copied, opened and saved in a page, and OK; Options' Discord
+// dialog with the developer portal opened, the track shown with an id and a template,
+// and OK, which turns the track in Discord on (off until then); the About box with the
+// pointer over its link; Discord's READY and a ping, given only now (the fake Discord
+// holds back its answer to the handshake), so that one activity goes, for play 4, at
+// once, and none waits for Discord's 15 seconds; "Exit iTunes"; the clean-ups, unload.
 //
 // The calls to fail are chosen by call site, not by their order: the clean run records
 // each place in the plug-in that called a failable import (the return address, as an
@@ -91,6 +92,7 @@ constexpr uint16_t FirstOverlayPort = 45300;
 constexpr int OverlayPortCount = 50;
 constexpr const char* OverlayWindowClass = "iTunesPemblarkOverlayServer";
 constexpr const char* PresenceWindowClass = "iTunesPemblarkDiscordPresence";
+// As the Discord dialog's step types it.
 constexpr const char* DiscordApplicationId = "1234567890123456789";
 // Discord's pong, and the frames the plug-in sends, arrive within its poll of half a
 // second.
@@ -102,6 +104,7 @@ constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
 constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
 constexpr const char* OutputsCaption = "iTunes Pemblark Outputs";
 constexpr const char* OverlayCaption = "iTunes Pemblark Browser Overlay";
+constexpr const char* DiscordCaption = "iTunes Pemblark Discord";
 constexpr int OutputThreeRow = 2;
 constexpr int MiniOuterHeight = 60;
 constexpr UINT MenuOfPopupMessage = 0x01E1;  // MN_GETHMENU
@@ -154,9 +157,7 @@ std::string SeedSettings() {
          std::to_string(overlayPort) +
          // A key of the seed's own, so that the attach writes nothing and the donation
          // request's answer is still what moves the settings; the dialog makes a new one.
-         "\r\nKey=a3c8e1f06b4d92e75f1a0c3b8d6e4f29\r\n"
-         "[Discord]\r\nEnabled=1\r\nApplicationId=" +
-         std::string(DiscordApplicationId) + "\r\n";
+         "\r\nKey=a3c8e1f06b4d92e75f1a0c3b8d6e4f29\r\n";
 }
 
 // This run's Discord pipes: the names the plug-in opens, with the worker's port after them.
@@ -610,13 +611,15 @@ void CheckOverlayAfterUnload(const EventsClient& client, bool baselineRun, const
   if (server != nullptr && server != testhost::RefusedObject()) broke.push_back("the overlay's window was left");
 }
 
-// What the session sends Discord: the handshake at attach, the pong, play 4's activity.
+// What the session sends Discord: the handshake at the Discord dialog's OK, the pong,
+// play 4's activity with the dialog's lines (the State template "\u266A {album} ", the
+// member list showing Details).
 // A run whose failed call lost the connection sends less, or tries again with another
 // handshake; nothing else.
 bool IsSessionFrame(const testhost::ReceivedFrame& frame) {
   static const std::regex activity(
       "\\{\"cmd\":\"SET_ACTIVITY\",\"args\":\\{\"pid\":[0-9]+,\"activity\":\\{\"type\":2,"
-      "\"status_display_type\":0,\"details\":\"Fourth Song\",\"state\":\"The Fourth Band\","
+      "\"status_display_type\":2,\"details\":\"Fourth Song\",\"state\":\"\xE2\x99\xAA Four\","
       "\"timestamps\":\\{\"start\":[0-9]+\\}\\}\\},\"nonce\":\"[0-9]+\"\\}");
   switch (frame.opcode) {
     case testhost::HandshakeOpcode:
@@ -1021,6 +1024,25 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     testhost::StopWatchingDialogs();
     testhost::AnswerSaveFile(NowPlayingPath());
   });
+  step("discord", "the Discord dialog: the developer portal opened, the track shown with an id and a template, and OK",
+       [&] {
+    testhost::WhenDialogOpens(DiscordCaption, [](HWND dialog) {
+      testhost::Click(dialog, IDC_DISCORD_PORTAL);
+      testhost::Click(dialog, IDC_DISCORD_ENABLED);
+      testhost::Type(dialog, IDC_DISCORD_APPLICATION_ID, L"1234567890123456789");
+      testhost::Type(dialog, IDC_DISCORD_STATE, L"\u266A {album} ");
+      testhost::Click(dialog, IDC_DISCORD_SHOW_DETAILS);
+      testhost::Click(dialog, IDOK);
+      // An id the system did not give back keeps the dialog open, saying why.
+      if (IsWindow(dialog)) testhost::Click(dialog, IDCANCEL);
+    });
+    testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) {
+      testhost::Click(dialog, IDC_OPEN_DISCORD);
+      testhost::Click(dialog, IDC_CANCEL);
+    });
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
+    testhost::StopWatchingDialogs();
+  });
   step("about", "About, the pointer over its link", [&] {
     testhost::WhenDialogOpens(AboutCaption, [](HWND dialog) {
       PointerOver(dialog);
@@ -1030,7 +1052,7 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     SendMessageA(windows.main, WM_COMMAND, IDM_ABOUT, 0);
     testhost::StopWatchingDialogs();
   });
-  step("discord", "Discord's READY and a ping, the handshake held since the attach", [&] {
+  step("discord-ready", "Discord's READY and a ping, the handshake held since the Discord dialog's OK", [&] {
     const size_t before = discord.Frames().size();
     discord.Send(testhost::DiscordFrameBytes(testhost::FrameOpcode, testhost::FakeReadyPayload) +
                  testhost::DiscordFrameBytes(testhost::PingOpcode, DiscordPing));
