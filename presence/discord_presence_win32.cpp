@@ -322,6 +322,8 @@ void SendActivityIfDue(DiscordPresence& presence, uint64_t nowMs) {
 // flight (always, once connected), else until the next try. It is set again only when
 // that pace changes.
 void ArmTimer(DiscordPresence& presence, uint64_t nowMs) {
+  // A try whose pipe could not be seen closed stops presence.
+  if (!Running(presence)) return;
   uint64_t wanted = DiscordPollPeriodMs;
   if (!presence.reading.inFlight && !presence.writing.inFlight) {
     wanted = MillisecondsUntil(NextConnectAt(presence.connect), nowMs) + RetrySlackMs;

@@ -612,14 +612,18 @@ void CheckOverlayAfterUnload(const EventsClient& client, bool baselineRun, const
 }
 
 // What the session sends Discord: the handshake at the Discord dialog's OK, the pong,
-// play 4's activity with the dialog's lines (the State template "\u266A {album} ", the
-// member list showing Details).
-// A run whose failed call lost the connection sends less, or tries again with another
-// handshake; nothing else.
-bool IsSessionFrame(const testhost::ReceivedFrame& frame) {
+// play 4's activity with the dialog's lines (the State template "\u266A {album} {artist}",
+// typed before the default, and the member list showing Details). A run whose failed
+// call lost the connection sends less, or tries again with another handshake; one whose
+// failed call kept the dialog from storing its lines sends others; nothing else.
+bool IsSessionFrame(const testhost::ReceivedFrame& frame, bool baselineRun) {
   static const std::regex activity(
       "\\{\"cmd\":\"SET_ACTIVITY\",\"args\":\\{\"pid\":[0-9]+,\"activity\":\\{\"type\":2,"
-      "\"status_display_type\":2,\"details\":\"Fourth Song\",\"state\":\"\xE2\x99\xAA Four\","
+      "\"status_display_type\":2,\"details\":\"Fourth Song\",\"state\":\"\xE2\x99\xAA Four The Fourth Band\","
+      "\"timestamps\":\\{\"start\":[0-9]+\\}\\}\\},\"nonce\":\"[0-9]+\"\\}");
+  static const std::regex anyLines(
+      "\\{\"cmd\":\"SET_ACTIVITY\",\"args\":\\{\"pid\":[0-9]+,\"activity\":\\{\"type\":2,"
+      "\"status_display_type\":[0-2](,\"details\":\"[^\"]*\")?(,\"state\":\"[^\"]*\")?,"
       "\"timestamps\":\\{\"start\":[0-9]+\\}\\}\\},\"nonce\":\"[0-9]+\"\\}");
   switch (frame.opcode) {
     case testhost::HandshakeOpcode:
@@ -627,7 +631,7 @@ bool IsSessionFrame(const testhost::ReceivedFrame& frame) {
     case testhost::PongOpcode:
       return frame.payload == DiscordPing;
     case testhost::FrameOpcode:
-      return std::regex_match(frame.payload, activity);
+      return std::regex_match(frame.payload, baselineRun ? activity : anyLines);
   }
   return false;
 }
@@ -644,7 +648,7 @@ void CheckDiscordAfterUnload(const testhost::FakeDiscord& discord, bool baseline
   for (const testhost::ReceivedFrame& frame : frames) {
     const std::string described = " op " + std::to_string(frame.opcode) + " " + Describe(frame.payload);
     got += described;
-    if (!IsSessionFrame(frame)) broke.push_back("Discord got a frame the session sends none of:" + described);
+    if (!IsSessionFrame(frame, baselineRun)) broke.push_back("Discord got a frame the session sends none of:" + described);
   }
   if (baselineRun && (frames.size() != 3 || frames[0].opcode != testhost::HandshakeOpcode ||
                       frames[1].opcode != testhost::PongOpcode || frames[2].opcode != testhost::FrameOpcode))
@@ -1053,6 +1057,8 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     testhost::StopWatchingDialogs();
   });
   step("discord-ready", "Discord's READY and a ping, the handshake held since the Discord dialog's OK", [&] {
+    // A failed call may have left no connection to answer on.
+    if (discord.Connections() == discord.Disconnections()) return;
     const size_t before = discord.Frames().size();
     discord.Send(testhost::DiscordFrameBytes(testhost::FrameOpcode, testhost::FakeReadyPayload) +
                  testhost::DiscordFrameBytes(testhost::PingOpcode, DiscordPing));
