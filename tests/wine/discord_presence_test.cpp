@@ -29,8 +29,11 @@ constexpr DWORD IntervalWaitMs = DiscordIntervalMs + AnswerWaitMs;
 // The plug-in's clock and this one's may tick a little apart.
 constexpr DWORD IntervalToleranceMs = 200;
 // No message of the player's thread, and no call into the plug-in, may take longer: a
-// pipe call that waited on Discord would take seconds, or for ever.
-constexpr DWORD PromptMs = 500;
+// pipe call that waited on Discord would take seconds, or for ever, and so would an
+// unload that waited its whole bound for the pipe's cancelled read. The longest, the
+// attach's, takes some 30 ms in the x86-64 stage, several times that in the emulated
+// 32-bit one.
+constexpr DWORD PromptMs = 1000;
 constexpr size_t DiscordPayloadLimit = 16 * 1024;
 
 uint64_t UnixSecondsNow() {
