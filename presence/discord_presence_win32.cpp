@@ -67,13 +67,12 @@ void KeepReportText(DiscordPresence& presence, const char* text) {
   presence.reportText[length] = '\0';
 }
 
-bool SameSettings(const DiscordSettings& a, const DiscordSettings& b) {
-  return a.Enabled == b.Enabled && strcmp(a.ApplicationId, b.ApplicationId) == 0 &&
-         strcmp(a.Details, b.Details) == 0 && strcmp(a.State, b.State) == 0 && a.StatusDisplay == b.StatusDisplay;
-}
-
 bool SameLines(const DiscordSettings& a, const DiscordSettings& b) {
   return strcmp(a.Details, b.Details) == 0 && strcmp(a.State, b.State) == 0 && a.StatusDisplay == b.StatusDisplay;
+}
+
+bool SameSettings(const DiscordSettings& a, const DiscordSettings& b) {
+  return a.Enabled == b.Enabled && strcmp(a.ApplicationId, b.ApplicationId) == 0 && SameLines(a, b);
 }
 
 // ---- The pipe's read and write ----
