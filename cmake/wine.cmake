@@ -102,7 +102,6 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/about_dialogs_test.cpp
   tests/wine/attach_test.cpp
   tests/wine/code_page_test.cpp
-  tests/wine/discord_dialog_test.cpp
   tests/wine/entry_test.cpp
   tests/wine/now_playing_test.cpp
   tests/wine/options_dialog_test.cpp
@@ -117,8 +116,9 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/visual_handler_test.cpp
   tests/wine/window_mode_test.cpp
 )
-# Discord's pipe names are global to Wine: the tests with a fake Discord take turns.
-set(PEMBLARK_DISCORD_TEST_SOURCES tests/wine/discord_presence_test.cpp)
+# Discord's pipe names are global to Wine: the tests with a fake Discord, and those that
+# turn the track in Discord on (which then looks for Discord's pipes), take turns.
+set(PEMBLARK_DISCORD_TEST_SOURCES tests/wine/discord_dialog_test.cpp tests/wine/discord_presence_test.cpp)
 add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES} ${PEMBLARK_DISCORD_TEST_SOURCES}
                tests/wine/dialog_left_open.cpp)
 pemblark_strict(pemblark_wine_tests)
