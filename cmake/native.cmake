@@ -16,6 +16,10 @@ add_library(pemblark_core_native STATIC
   overlay/overlay_page.cpp
   overlay/play_history.cpp
   platform/ansi_code_page.cpp
+  presence/discord_frame.cpp
+  presence/discord_json.cpp
+  presence/discord_schedule.cpp
+  presence/discord_lines.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_model.cpp
@@ -42,6 +46,10 @@ add_executable(pemblark_native_tests
   tests/native/track_text_multibyte_test.cpp
   tests/native/output_multibyte_test.cpp
   tests/native/now_state_multibyte_test.cpp
+  tests/native/discord_frame_test.cpp
+  tests/native/discord_json_test.cpp
+  tests/native/discord_schedule_test.cpp
+  tests/native/discord_lines_test.cpp
 )
 pemblark_strict(pemblark_native_tests)
 target_compile_options(pemblark_native_tests PRIVATE ${PEMBLARK_SANITIZERS})
@@ -73,10 +81,10 @@ add_test(NAME version_in_one_place
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/version_check.py ${CMAKE_SOURCE_DIR}
                  ${PEMBLARK_PRODUCT_DIR}/${PEMBLARK_SETUP_NAME})
 
-# The text passes, the now-playing file's template, the outputs' bytes and the overlay's
-# requests, state and history under libFuzzer (clang), with AddressSanitizer and
-# UndefinedBehaviorSanitizer; a short run of each is part of the tests, over the seeds
-# kept in tests/fuzz/corpus/<name>.
+# The text passes, the now-playing file's template, the outputs' bytes, Discord's lines,
+# frames and JSON, and the overlay's requests, state and history under libFuzzer
+# (clang), with AddressSanitizer and UndefinedBehaviorSanitizer; a short run of each is
+# part of the tests, over the seeds kept in tests/fuzz/corpus/<name>.
 find_program(PEMBLARK_CLANGXX NAMES clang++ clang++-14 REQUIRED)
 set(PEMBLARK_FUZZ_SECONDS 20 CACHE STRING "How long the test run fuzzes each target")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
@@ -94,9 +102,11 @@ function(pemblark_fuzz_target name)
             ${CMAKE_SOURCE_DIR}/nowplaying/output_bytes.h ${CMAKE_SOURCE_DIR}/platform/ansi_code_page.h
             ${CMAKE_SOURCE_DIR}/settings/settings_model.h ${CMAKE_SOURCE_DIR}/tests/native/windows1252.h
             ${CMAKE_SOURCE_DIR}/tests/native/multibyte_code_pages.h
-            ${CMAKE_SOURCE_DIR}/overlay/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
+            ${CMAKE_SOURCE_DIR}/platform/byte_writer.h ${CMAKE_SOURCE_DIR}/overlay/http_request.h
             ${CMAKE_SOURCE_DIR}/overlay/http_response.h ${CMAKE_SOURCE_DIR}/overlay/now_state.h
             ${CMAKE_SOURCE_DIR}/overlay/overlay_page.h ${CMAKE_SOURCE_DIR}/overlay/play_history.h
+            ${CMAKE_SOURCE_DIR}/presence/discord_frame.h ${CMAKE_SOURCE_DIR}/presence/discord_json.h
+            ${CMAKE_SOURCE_DIR}/presence/discord_lines.h
     COMMENT "Building the fuzz target ${name}")
   add_custom_target(${name}_fuzz_target ALL DEPENDS ${fuzzer})
   add_test(NAME ${name}_fuzz
@@ -108,8 +118,11 @@ pemblark_fuzz_target(output_template nowplaying/output_template.cpp nowplaying/o
                      settings/settings_model.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(output_bytes nowplaying/output_template.cpp nowplaying/output_bytes.cpp
                      settings/settings_model.cpp platform/ansi_code_page.cpp)
+pemblark_fuzz_target(discord_lines presence/discord_lines.cpp nowplaying/output_template.cpp
+                     settings/settings_model.cpp platform/ansi_code_page.cpp)
 pemblark_fuzz_target(overlay overlay/http_request.cpp overlay/http_response.cpp overlay/now_state.cpp nowplaying/output_template.cpp
                      overlay/overlay_page.cpp overlay/play_history.cpp platform/ansi_code_page.cpp)
+pemblark_fuzz_target(discord presence/discord_frame.cpp presence/discord_json.cpp platform/ansi_code_page.cpp)
 
 # The text passes against copying the same bytes (Google Benchmark), optimised and
 # without sanitizers; run by scripts/bench.sh, not by the tests.

@@ -3,10 +3,12 @@ enable_language(RC)
 
 set(PEMBLARK_PLUGIN_SOURCES
   dialogs/about_dialogs.cpp
+  dialogs/discord_dialog.cpp
   dialogs/options_dialog.cpp
   dialogs/outputs_dialog.cpp
   dialogs/overlay_dialog.cpp
   dialogs/placement.cpp
+  dialogs/setting_text.cpp
   host/module_unload.cpp
   host/plugin_entry.cpp
   host/visual_handler.cpp
@@ -23,6 +25,8 @@ set(PEMBLARK_PLUGIN_SOURCES
   overlay/overlay_page.cpp
   overlay/overlay_server_win32.cpp
   overlay/play_history.cpp
+  presence/discord_lines.cpp
+  presence/discord_presence_win32.cpp
   platform/ansi_code_page.cpp
   platform/ansi_code_page_win32.cpp
   platform/host_window_ops_win32.cpp
@@ -30,6 +34,9 @@ set(PEMBLARK_PLUGIN_SOURCES
   platform/random_key_win32.cpp
   platform/windows_build.cpp
   platform/window_subclass.cpp
+  presence/discord_frame.cpp
+  presence/discord_json.cpp
+  presence/discord_schedule.cpp
   settings/mode_options.cpp
   settings/setting_number.cpp
   settings/settings_file.cpp

@@ -43,6 +43,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 add_library(pemblark_testhost STATIC
   testhost/dialog_driver.cpp
+  testhost/fake_discord.cpp
   testhost/files.cpp
   testhost/heap_watch.cpp
   testhost/host_windows.cpp
@@ -115,7 +116,11 @@ set(PEMBLARK_WINE_TEST_SOURCES
   tests/wine/visual_handler_test.cpp
   tests/wine/window_mode_test.cpp
 )
-add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES} tests/wine/dialog_left_open.cpp)
+# Discord's pipe names are global to Wine: the tests with a fake Discord, and those that
+# turn the track in Discord on (which then looks for Discord's pipes), take turns.
+set(PEMBLARK_DISCORD_TEST_SOURCES tests/wine/discord_dialog_test.cpp tests/wine/discord_presence_test.cpp)
+add_executable(pemblark_wine_tests ${PEMBLARK_WINE_TEST_SOURCES} ${PEMBLARK_DISCORD_TEST_SOURCES}
+               tests/wine/dialog_left_open.cpp)
 pemblark_strict(pemblark_wine_tests)
 target_link_libraries(pemblark_wine_tests PRIVATE pemblark_testhost GTest::gtest_main)
 add_dependencies(pemblark_wine_tests pemblark_plugin_under_test)
@@ -173,6 +178,9 @@ set_target_properties(pemblark_setup_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY $
 
 gtest_add_tests(TARGET pemblark_wine_tests SOURCES ${PEMBLARK_WINE_TEST_SOURCES}
                 WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_WINE_TESTS)
+gtest_add_tests(TARGET pemblark_wine_tests SOURCES ${PEMBLARK_DISCORD_TEST_SOURCES}
+                WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_DISCORD_TESTS)
+list(APPEND PEMBLARK_WINE_TESTS ${PEMBLARK_DISCORD_TESTS})
 gtest_add_tests(TARGET pemblark_settings_tests SOURCES ${PEMBLARK_SETTINGS_TEST_SOURCES}
                 WORKING_DIRECTORY ${PEMBLARK_BIN} TEST_LIST PEMBLARK_SETTINGS_TESTS)
 gtest_add_tests(TARGET pemblark_setup_tests SOURCES ${PEMBLARK_SETUP_TEST_SOURCES}
@@ -212,6 +220,7 @@ set_tests_properties(${PEMBLARK_WINE_TESTS} ${PEMBLARK_SETTINGS_TESTS} ${PEMBLAR
 # The soak's twenty thousand messages take about a minute alone and more on a machine
 # busy with other work; the limit is there for a hang, not for its pace.
 set_tests_properties(SoakTest.RandomPlayerTrafficWithReloads PROPERTIES TIMEOUT 300)
+set_tests_properties(${PEMBLARK_DISCORD_TESTS} PROPERTIES RESOURCE_LOCK discord_pipes)
 # Each runs the setup program several times over.
 set_tests_properties(${PEMBLARK_SETUP_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix RUN_SERIAL TRUE TIMEOUT 600)
 

@@ -1,6 +1,6 @@
 // The Options dialog: each mode's options (ModeOptions' controls; only the current
-// mode's opacity slider is enabled), output 1's file, the ways to the Outputs and
-// browser overlay dialogs, and Save, Cancel and Defaults.
+// mode's opacity slider is enabled), output 1's file, the ways to the Outputs, browser
+// overlay and Discord dialogs, and Save, Cancel and Defaults.
 #include "dialogs/dialogs.h"
 
 #include <commctrl.h>
@@ -40,6 +40,7 @@ struct OptionsSession {
   const PluginSettings* settings;
   OpacityPreview preview;
   OverlayServerControl overlay;
+  DiscordPresenceControl discord;
   HWND sliders[WindowModeCount];
 };
 
@@ -156,6 +157,9 @@ void OnOutputs(HWND dialog) {
 // Stores its own settings and applies them; nothing in Options shows them.
 void OnOverlay(HWND dialog) { OpenOverlayDialog(dialog, Session.settings->overlay, Session.overlay); }
 
+// The same.
+void OnDiscord(HWND dialog) { OpenDiscordDialog(dialog, Session.settings->discord, Session.discord); }
+
 void OnDefaults(HWND dialog) {
   Check(dialog, IDC_WRITE_ENABLE, DefaultWriteToFile());
   const ModeSettings defaults = DefaultModeSettings();
@@ -185,6 +189,9 @@ INT_PTR OnCommand(HWND dialog, WORD id) {
       break;
     case IDC_OPEN_OVERLAY:
       OnOverlay(dialog);
+      break;
+    case IDC_OPEN_DISCORD:
+      OnDiscord(dialog);
       break;
     default:  // Esc and Enter among them: the dialog closes only through its buttons
       break;
@@ -234,11 +241,12 @@ void ChooseOutputFile(HWND owner, char* path) {
 }
 
 OptionsOutcome OpenOptionsDialog(HWND player, WindowMode currentMode, const PluginSettings& settings,
-                                 const OpacityPreview& preview, const OverlayServerControl& overlay) {
+                                 const OpacityPreview& preview, const OverlayServerControl& overlay,
+                                 const DiscordPresenceControl& discord) {
   // The sliders are trackbars, a class the player may not have registered.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  Session = OptionsSession{player, currentMode, &settings, preview, overlay, {}};
+  Session = OptionsSession{player, currentMode, &settings, preview, overlay, discord, {}};
   const INT_PTR ended = DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(IDD_OPTIONS), player, OptionsDialogProc, 0);
   switch (ended) {
     case IDC_SAVE:

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "dialogs/dialogs.h"
+#include "dialogs/setting_text.h"
 #include "nowplaying/now_playing.h"
 #include "nowplaying/output_bytes.h"
 #include "platform/bounded_text.h"
@@ -24,8 +25,6 @@ static_assert(std::is_same<decltype(&OutputsDialogProc), DLGPROC>::value, "dialo
 // What the settings file can give back: its reads stop one byte short of these sizes.
 constexpr int PathCharacters = OutputPathSize - 1;
 constexpr int TextCharacters = OutputTextSettingSize - 1;
-// A character typed takes at most three bytes in UTF-8 (four for a surrogate pair's two).
-constexpr int Utf8BytesPerCharacter = 3;
 constexpr size_t ShortTemplateCharacters = 24;
 constexpr wchar_t Ellipsis = 0x2026;
 constexpr int ByteCountTextSize = 32;
@@ -85,37 +84,9 @@ struct OutputsSession {
 
 OutputsSession Session;
 
-// Fixed buffers for the texts as stored and for the preview.
-char Utf8Text[Utf8BytesPerCharacter * OutputTextSettingSize + 1];
+// Fixed buffers for the preview.
 wchar_t PreviewText[OutputFileLimit + 1];
 OutputSettingsRecord PreviewRecord;
-
-bool HasHighByte(const char* text) {
-  for (const char* at = text; *at != '\0'; ++at) {
-    if (static_cast<unsigned char>(*at) >= 0x80) return true;
-  }
-  return false;
-}
-
-// Stored template and stop texts are UTF-8 when they read as UTF-8 with a byte beyond
-// ASCII, else ANSI, as the file's writing takes them.
-void StoredTextToWide(const char* stored, wchar_t* wide, int size) {
-  wide[0] = L'\0';
-  if (HasHighByte(stored) &&
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, stored, -1, wide, size) > 0) {
-    return;
-  }
-  if (MultiByteToWideChar(CP_ACP, 0, stored, -1, wide, size) <= 0) wide[0] = L'\0';
-}
-
-// The UTF-8 bytes of `wide` into `bytes`, cut on a character to what a read gives back.
-void WideToStoredText(const wchar_t* wide, char* bytes, size_t size) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, Utf8Text, sizeof Utf8Text, nullptr, nullptr);
-  size_t used = length > 0 ? static_cast<size_t>(length) - 1 : 0;
-  used = Utf8CutLength(Utf8Text, used, size - 1);
-  memcpy(bytes, Utf8Text, used);
-  bytes[used] = '\0';
-}
 
 // Paths are opened through the ANSI code page, so they are stored in it.
 void WideToAnsiPath(const wchar_t* wide, char* path, int size) {

@@ -6,6 +6,7 @@
 #include "host/plugin_entry.h"
 #include "nowplaying/now_playing.h"
 #include "overlay/overlay_server.h"
+#include "presence/discord_presence.h"
 #include "platform/ansi_code_page.h"
 #include "settings/settings_file.h"
 #include "window/attach.h"
@@ -39,7 +40,7 @@ HostStatus OnVisualInit(VisualInitRecord* record) {
   PluginState* state = static_cast<PluginState*>(calloc(1, sizeof(PluginState)));
   if (state == nullptr) return HostResult::OutOfMemory;
   record->refCon = state;
-  state->overlay = &StartAttach();
+  state->services = &StartAttach();
   return HostResult::Ok;
 }
 
@@ -48,7 +49,7 @@ HostStatus OnVisualCleanup(PluginState* state) {
   DetachFromHost();
   WriteStopTextIfEnabled(LoadedSettings());
   ResetNowPlaying();
-  if (state != nullptr) OverlayPlaybackStopped(*state->overlay);
+  if (state != nullptr) OverlayPlaybackStopped(state->services->overlay);
   free(state);
   return HostResult::Ok;
 }
@@ -70,14 +71,19 @@ HostStatus OnVisualPlay(const PlayRecord* record, PluginState* state) {
   memcpy(raw[2], state->track.album, TrackTextFieldSize);
   OnTrackPlayed(state->track.name, state->track.artist, state->track.album, LoadedSettings());
   const CleanedTrackTexts cleaned = PlayedTrackTexts();
-  OverlayTrackPlayed(*state->overlay, {raw[0], raw[1], raw[2]}, {cleaned.title, cleaned.artist, cleaned.album});
+  OverlayTrackPlayed(state->services->overlay, {raw[0], raw[1], raw[2]},
+                     {cleaned.title, cleaned.artist, cleaned.album});
+  DiscordTrackPlayed(state->services->discord, {cleaned.title, cleaned.artist, cleaned.album});
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }
 
 HostStatus OnVisualStop(PluginState* state) {
   OnPlaybackStopped(LoadedSettings());
-  if (state != nullptr) OverlayPlaybackStopped(*state->overlay);
+  if (state != nullptr) {
+    OverlayPlaybackStopped(state->services->overlay);
+    DiscordPlaybackStopped(state->services->discord);
+  }
   HookTrayOwnerIfMissing();
   return HostResult::Ok;
 }

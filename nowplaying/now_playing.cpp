@@ -191,6 +191,11 @@ void OnPlaybackStopped(const PluginSettings& settings) {
 
 CleanedTrackTexts PlayedTrackTexts() { return {NowPlaying.song, NowPlaying.artist, NowPlaying.album}; }
 
+CleanedTrackTexts PreviewTrackTexts() {
+  if (NowPlaying.playing) return PlayedTrackTexts();
+  return {SampleSong, SampleArtist, SampleAlbum};
+}
+
 void WriteStopTextIfEnabled(const PluginSettings& settings) {
   for (const OutputSettingsRecord& output : settings.outputs) {
     if (IsOn(output)) WriteStopText(output);

@@ -29,6 +29,9 @@ struct CleanedTrackTexts {
   const char* album;
 };
 CleanedTrackTexts PlayedTrackTexts();
+// The texts a preview shows: the track being played, or a sample track while nothing
+// plays.
+CleanedTrackTexts PreviewTrackTexts();
 // Forgets the track and the tooltip, as at load: after the player's clean-up nothing plays.
 void ResetNowPlaying();
 // Forgets the outputs' files waiting for their time to be set again, which keep the

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "overlay/byte_writer.h"
+#include "platform/byte_writer.h"
 
 namespace {
 

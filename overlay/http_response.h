@@ -8,8 +8,8 @@
 
 #include <stddef.h>
 
-#include "overlay/byte_writer.h"
 #include "overlay/http_request.h"
+#include "platform/byte_writer.h"
 
 // A refusal's reason is cut to this many bytes, so every response fits ResponseLimit.
 constexpr size_t RefusalReasonLimit = 160;

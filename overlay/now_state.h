@@ -7,8 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "overlay/byte_writer.h"
 #include "platform/ansi_code_page.h"
+#include "platform/byte_writer.h"
 
 // A text of the player's, and a cleaned one, is at most this many bytes of the ANSI
 // code page; a longer one is cut there.

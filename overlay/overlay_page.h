@@ -28,8 +28,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "overlay/byte_writer.h"
 #include "overlay/http_request.h"
+#include "platform/byte_writer.h"
 
 // Where the settings go in the page's constant (overlay_page.cpp).
 constexpr char OverlayPageSettingsMarker[] = "/*settings*/";

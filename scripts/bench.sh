@@ -6,12 +6,15 @@
 # serving eight events clients against the same play with it off and eight bare
 # non-blocking loopback sends of its event (under Wine each is a round trip to the
 # Wine server, so no overlay tells eight clients for less), and the way of an event
-# from the play message to a client against a bare loopback send and receive (all
-# under Wine, x86-64 build; the clients and the server only on 127.0.0.1, ports 45261
-# and 45262), and the text passes for a 255-character field against copying it
+# from the play message to a client against a bare loopback send and receive (the
+# clients and the server only on 127.0.0.1, ports 45261 and 45262), the play with the
+# track in Discord on, connected to a fake Discord on Discord's first pipe, against it
+# off (all under Wine, x86-64 build), and the text passes for a 255-character field
+# against copying it
 # (natively, Google Benchmark); then the size of the 32-bit DLL the player loads. It
 # fails, saying why, when the plug-in did not write or send the bytes the bench
-# expects of the configuration it times, or when a play with the overlay allocates.
+# expects of the configuration it times, or when a play with the overlay or with the
+# track in Discord allocates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

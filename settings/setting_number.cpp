@@ -68,6 +68,14 @@ uint16_t ParseOverlayKeepAlive(const char* text) {
                                                   LongestKeepAliveDigits, DefaultOverlayKeepAliveSeconds));
 }
 
+DiscordStatusDisplay ParseDiscordStatusDisplay(const char* text) {
+  constexpr size_t LongestDisplayDigits = 1;
+  return static_cast<DiscordStatusDisplay>(
+      ParseNumberInRange(text, static_cast<int32_t>(DiscordStatusDisplay::ApplicationName),
+                         static_cast<int32_t>(DiscordStatusDisplay::Details), LongestDisplayDigits,
+                         static_cast<int32_t>(DiscordStatusDisplay::ApplicationName)));
+}
+
 void FormatSettingNumber(int32_t value, char (&text)[SettingNumberTextSize]) {
   // Digits are produced last first, from the magnitude as unsigned, which also holds
   // the most negative value.

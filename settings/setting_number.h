@@ -23,6 +23,9 @@ uint16_t ParseOverlayPort(const char* text);
 // The overlay's keep-alive in seconds: the number as it stands from 1 to 3600, the
 // default (15) otherwise.
 uint16_t ParseOverlayKeepAlive(const char* text);
+// What Discord's member list shows: the number as it stands when it is one of Discord's
+// three (0, 1 or 2), the application's name (0) otherwise.
+DiscordStatusDisplay ParseDiscordStatusDisplay(const char* text);
 
 // Enough for "-2147483648" and its terminator.
 constexpr int SettingNumberTextSize = 12;

@@ -29,6 +29,11 @@ constexpr const char* OverlayPortDefault = "8975";
 static_assert(DefaultOverlayPort == 8975, "the default port read and the one used agree");
 constexpr const char* OverlayKeepAliveDefault = "15";
 static_assert(DefaultOverlayKeepAliveSeconds == 15, "the default keep-alive read and the one used agree");
+// There is no built-in application: without the user's own id, presence stays off.
+constexpr const char* DiscordApplicationIdDefault = "";
+constexpr const char* DiscordStatusDisplayDefault = "0";
+static_assert(DiscordStatusDisplay::ApplicationName == static_cast<DiscordStatusDisplay>(0),
+              "the default read and the application's name agree");
 
 PluginSettings Loaded;
 
@@ -455,3 +460,56 @@ void StoreModeFlag(WindowMode mode, const ModeOption& option, bool on) {
 }
 
 bool DefaultWriteToFile() { return ParseSettingFlag(WriteToFileDefault); }
+
+// Read again at every reload, and each reload brings presence in line with them: a
+// read the system failed (the profile functions then give the defaults) would turn
+// presence off, or put the default lines in place of the user's, so such a load keeps
+// the settings as last loaded.
+void LoadDiscordSettings() {
+  DiscordSettings read = {};
+  char value[ValueReadSize];
+  bool answered =
+      ReadSettingAnswered(SettingsSection::Discord, SettingsKey::Enabled, FlagOffDefault, value, sizeof value);
+  read.Enabled = ParseSettingFlag(value);
+  answered = ReadSettingAnswered(SettingsSection::Discord, SettingsKey::ApplicationId, DiscordApplicationIdDefault,
+                                 read.ApplicationId, sizeof read.ApplicationId) &&
+             answered;
+  // An empty template would leave its line out of every play: it stands for the
+  // default, like a missing one.
+  answered = ReadSettingAnswered(SettingsSection::Discord, SettingsKey::Details, DefaultDiscordDetails, read.Details,
+                                 sizeof read.Details) &&
+             answered;
+  if (read.Details[0] == '\0') CopyTextBounded(read.Details, sizeof read.Details, DefaultDiscordDetails);
+  answered = ReadSettingAnswered(SettingsSection::Discord, SettingsKey::State, DefaultDiscordState, read.State,
+                                 sizeof read.State) &&
+             answered;
+  if (read.State[0] == '\0') CopyTextBounded(read.State, sizeof read.State, DefaultDiscordState);
+  answered = ReadSettingAnswered(SettingsSection::Discord, SettingsKey::StatusDisplay, DiscordStatusDisplayDefault,
+                                 value, sizeof value) &&
+             answered;
+  read.StatusDisplay = ParseDiscordStatusDisplay(value);
+  // A template is never empty once loaded: an empty one means nothing was loaded yet.
+  if (answered || Loaded.discord.Details[0] == '\0') Loaded.discord = read;
+}
+
+// A key the user left as shown is not written: what the file holds may be newer than
+// what was read (a read that failed kept the last load).
+void StoreDiscordSettings(const DiscordSettings& discord) {
+  const DiscordSettings shown = Loaded.discord;
+  Loaded.discord = discord;
+  if (discord.Enabled != shown.Enabled) WriteFlag(SettingsSection::Discord, SettingsKey::Enabled, discord.Enabled);
+  if (strcmp(discord.ApplicationId, shown.ApplicationId) != 0) {
+    WriteSetting(SettingsSection::Discord, SettingsKey::ApplicationId, discord.ApplicationId);
+  }
+  if (strcmp(discord.Details, shown.Details) != 0) {
+    WriteSetting(SettingsSection::Discord, SettingsKey::Details, discord.Details);
+  }
+  if (strcmp(discord.State, shown.State) != 0) {
+    WriteSetting(SettingsSection::Discord, SettingsKey::State, discord.State);
+  }
+  if (discord.StatusDisplay != shown.StatusDisplay) {
+    char display[SettingNumberTextSize];
+    FormatSettingNumber(static_cast<int32_t>(discord.StatusDisplay), display);
+    WriteSetting(SettingsSection::Discord, SettingsKey::StatusDisplay, display);
+  }
+}

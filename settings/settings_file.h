@@ -32,6 +32,7 @@ constexpr const char* MiniMode = "MiniMode";
 constexpr const char* NormalMode = "NormalMode";
 constexpr const char* Misc = "Misc";
 constexpr const char* Overlay = "Overlay";
+constexpr const char* Discord = "Discord";
 }  // namespace SettingsSection
 
 // The keys of a mode's section are in ModeOptions.
@@ -47,6 +48,11 @@ constexpr const char* Serve = "Serve";
 constexpr const char* Port = "Port";
 constexpr const char* KeepAliveSeconds = "KeepAliveSeconds";
 constexpr const char* Key = "Key";
+constexpr const char* Enabled = "Enabled";
+constexpr const char* ApplicationId = "ApplicationId";
+constexpr const char* Details = "Details";
+constexpr const char* State = "State";
+constexpr const char* StatusDisplay = "StatusDisplay";
 }  // namespace SettingsKey
 
 // Finds the settings file, once per attach: the player's folder +
@@ -83,6 +89,15 @@ void StoreOverlaySettings(const OverlaySettings& overlay);
 // holds) or gave no random bytes, and then no other origin reads until a later call
 // makes one.
 const char* EnsureOverlayKey();
+// [Discord]'s Enabled, ApplicationId, Details, State and StatusDisplay: off, no id and
+// the default lines without the section; an empty template reads as the default, a
+// StatusDisplay other than 0, 1 or 2 as 0. The id is kept as written (cut to its
+// size): whether it is one is presence's to decide. A read the system failed keeps them
+// as last loaded.
+void LoadDiscordSettings();
+// The same keys, in memory and in the file at once; only those whose value differs from
+// the settings in memory are written.
+void StoreDiscordSettings(const DiscordSettings& discord);
 // A new key in place of the one loaded, stored at once, for the user who wants the
 // pages and widgets holding the old one to stop reading. Null, with the old key kept,
 // when the system gave no random bytes.

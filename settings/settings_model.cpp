@@ -36,3 +36,11 @@ bool IsUtf8SettingText(const char* value) {
   }
   return beyondAscii;
 }
+
+bool IsDiscordApplicationId(const char* id) {
+  int32_t digits = 0;
+  for (; id[digits] != '\0'; ++digits) {
+    if (id[digits] < '0' || id[digits] > '9' || digits == LongestDiscordApplicationId) return false;
+  }
+  return digits >= ShortestDiscordApplicationId;
+}

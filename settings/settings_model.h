@@ -65,10 +65,35 @@ struct OverlaySettings {
   char Key[RandomKeyTextSize];
 };
 
+// The track in Discord, through the Discord program's local pipe: off unless asked for,
+// and then only with the user's own application's id.
+// The id as the file holds it, cut to this size; it is used only when it is one
+// (IsDiscordApplicationId).
+constexpr int DiscordApplicationIdSize = 32;
+constexpr int32_t ShortestDiscordApplicationId = 17;
+constexpr int32_t LongestDiscordApplicationId = 20;
+
+// What Discord's member list shows after "Listening to": the application's name, the
+// second line (State, the artist by default) or the first (Details, the title by
+// default). The values are Discord's own status_display_type.
+enum class DiscordStatusDisplay : uint8_t { ApplicationName = 0, State = 1, Details = 2 };
+
+struct DiscordSettings {
+  bool Enabled;
+  char ApplicationId[DiscordApplicationIdSize];
+  char Details[OutputTextSettingSize];  // the first line's template; never empty once loaded
+  char State[OutputTextSettingSize];    // the second line's
+  DiscordStatusDisplay StatusDisplay;
+};
+
+constexpr char DefaultDiscordDetails[] = "{title}";
+constexpr char DefaultDiscordState[] = "{artist}";
+
 struct PluginSettings {
   ModeSettings modes[WindowModeCount];  // by IndexOf(mode)
   OutputSettingsRecord outputs[OutputCount];  // output 1 first
   OverlaySettings overlay;
+  DiscordSettings discord;
 };
 
 inline const ModeSettings& ModeSettingsOf(const PluginSettings& settings, WindowMode mode) {
@@ -85,3 +110,6 @@ OutputEncoding ParseOutputEncoding(const char* value);
 // its bytes are valid UTF-8 (no overlong forms, surrogates or code points past
 // U+10FFFF) and at least one is 0x80 or above. Any other value is in the ANSI code page.
 bool IsUtf8SettingText(const char* value);
+
+// Whether `id` is a Discord application's id: digits alone, 17 to 20 of them.
+bool IsDiscordApplicationId(const char* id);

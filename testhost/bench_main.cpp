@@ -17,9 +17,13 @@
 //    play;
 //  - the time from a play message to an events client's holding the whole event,
 //    with one client and with eight, against a bare loopback send and receive of the
-//    same bytes (and, with eight, against a bare send to each and the receives).
+//    same bytes (and, with eight, against a bare send to each and the receives);
+//  - the same play as the first with the track in Discord on, connected to a fake
+//    Discord (testhost/fake_discord.h), against it with presence off, taking turns by
+//    loads like the overlay's; and the one play of each load that sends the activity.
 // It also counts heap allocations on these paths: the plug-in's own, and, on the
-// overlay's plays, any module's on the plug-in's behalf (testhost/heap_watch.h).
+// overlay's and presence's plays, any module's on the plug-in's behalf
+// (testhost/heap_watch.h).
 //
 // A figure is worth something only for the configuration it claims, so before timing
 // the bench removes per-user settings another run left (the plug-in would prefer
@@ -45,6 +49,9 @@
 #include <string>
 #include <vector>
 
+#include <regex>
+
+#include "testhost/fake_discord.h"
 #include "testhost/files.h"
 #include "testhost/heap_watch.h"
 #include "testhost/host_windows.h"
@@ -940,6 +947,150 @@ bool NoPlayAllocates(const OverlayCost& cost, const std::vector<const EventLaten
   return none;
 }
 
+// ---- The track in Discord ----
+//
+// A fake Discord on a pipe of this program's answers each load's handshake (the bench
+// sends READY with a ping, and waits for the pong, so that the plays are timed on a
+// connection Discord has taken). The first play after READY sends the activity at
+// once; Discord's 15 seconds hold back the rest of the round's, which are only
+// recorded. Every load must send the handshake, the pong and that one activity, byte
+// for byte; with presence off, nothing may reach the pipe. The plays are timed with the
+// file written, and again without it, where any heap call on a play is the plug-in's
+// doing.
+
+constexpr int PresenceRounds = 10;
+constexpr int PresencePlaysPerRound = 150;
+constexpr DWORD DiscordWaitMs = 5000;
+constexpr char DiscordBenchId[] = "1234567890123456789";
+constexpr char DiscordBenchPing[] = "bench ping";
+constexpr char NoFileSettings[] = "[Misc]\r\nPaypal=5\r\nWriteToFile=0\r\n";
+
+std::string DiscordSettings(bool on) {
+  return std::string("[Discord]\r\nEnabled=") + (on ? "1" : "0") + "\r\nApplicationId=" + DiscordBenchId + "\r\n";
+}
+
+struct PresenceCost {
+  std::vector<double> off, on;  // the plays after each load's first
+  std::vector<double> firstOff, firstOn;  // each load's first: with presence on, the one that sends
+  PlayHeap offHeap, onHeap;
+};
+
+// Runs the messages until the fake holds `count` frames, or says so.
+bool DiscordGot(const testhost::FakeDiscord& discord, size_t count, const char* what) {
+  const double deadline = Seconds() + DiscordWaitMs / 1000.0;
+  while (discord.Frames().size() < count) {
+    if (Seconds() > deadline) {
+      printf("bench: the fake Discord got no %s\n", what);
+      return false;
+    }
+    RunWaitingMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
+}
+
+// The frames of a load with presence on: the handshake, the pong, the track's activity.
+bool SentWhatPresenceSends(const std::vector<testhost::ReceivedFrame>& frames, size_t from) {
+  static const std::regex activity(
+      "\\{\"cmd\":\"SET_ACTIVITY\",\"args\":\\{\"pid\":" + std::to_string(GetCurrentProcessId()) +
+      ",\"activity\":\\{\"type\":2,\"status_display_type\":0,\"details\":\"The Quiet Hours Before Morning Live "
+      "2003\",\"state\":\"North River Band\",\"timestamps\":\\{\"start\":[0-9]+\\}\\}\\},\"nonce\":\"[0-9]+\"\\}");
+  const bool sent = frames.size() == from + 3 && frames[from].opcode == testhost::HandshakeOpcode &&
+                    frames[from].payload == std::string("{\"v\":1,\"client_id\":\"") + DiscordBenchId + "\"}" &&
+                    frames[from + 1].opcode == testhost::PongOpcode && frames[from + 1].payload == DiscordBenchPing &&
+                    frames[from + 2].opcode == testhost::FrameOpcode && std::regex_match(frames[from + 2].payload, activity);
+  if (sent) return true;
+  printf("bench: the fake Discord got, instead of the handshake, the pong and one activity:\n");
+  for (size_t index = from; index < frames.size(); ++index) {
+    printf("  op %u %s\n", frames[index].opcode, Shown(frames[index].payload).c_str());
+  }
+  return false;
+}
+
+// One load, presence on (connected) or off, and its plays timed.
+bool TimePresenceRound(const testhost::HostWindows& windows, const TrackRecord& track, std::vector<Output>& outputs,
+                       const std::string& moreSettings, testhost::FakeDiscord& discord, bool on, PresenceCost& cost) {
+  testhost::PluginHost host;
+  const size_t before = discord.Frames().size();
+  const int connections = discord.Connections();
+  bool timed = StartPlugin(host, windows, outputs, moreSettings + DiscordSettings(on));
+  if (timed) testhost::WatchHeapCalls();
+  if (timed && on) {
+    timed = DiscordGot(discord, before + 1, "handshake");
+    discord.Send(testhost::DiscordFrameBytes(testhost::FrameOpcode, testhost::FakeReadyPayload) +
+                 testhost::DiscordFrameBytes(testhost::PingOpcode, DiscordBenchPing));
+    timed = timed && DiscordGot(discord, before + 2, "pong");
+  }
+  for (int play = 0; timed && play < PresencePlaysPerRound; ++play) {
+    std::vector<double>& times = play == 0 ? (on ? cost.firstOn : cost.firstOff) : (on ? cost.on : cost.off);
+    times.push_back(TimedPlay(host, track, on ? cost.onHeap : cost.offHeap));
+    RunWaitingMessages();
+  }
+  timed = timed && CheckOutputs(outputs, on ? "after the plays with presence on" : "after the plays with it off");
+  if (timed && on) timed = DiscordGot(discord, before + 3, "activity") && SentWhatPresenceSends(discord.Frames(), before);
+  if (host.Loaded()) StopPlugin(host, outputs);
+  if (timed && !on && (discord.Connections() != connections || discord.Frames().size() != before)) {
+    printf("bench: the plug-in reached Discord's pipe with presence off\n");
+    timed = false;
+  }
+  return timed;
+}
+
+bool TimePresenceRounds(const testhost::HostWindows& windows, const TrackRecord& track, std::vector<Output>& outputs,
+                        const std::string& moreSettings, testhost::FakeDiscord& discord, PresenceCost& cost) {
+  for (int round = 0; round < PresenceRounds; ++round) {
+    const bool onFirst = round % 2 == 1;
+    if (!TimePresenceRound(windows, track, outputs, moreSettings, discord, onFirst, cost) ||
+        !TimePresenceRound(windows, track, outputs, moreSettings, discord, !onFirst, cost)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// With the file written, and without it.
+bool MeasurePresenceCost(const testhost::HostWindows& windows, const TrackRecord& track, std::vector<Output>& outputs,
+                         PresenceCost& withFile, PresenceCost& noFile) {
+  testhost::FakeDiscord discord(0);
+  discord.AnswerHandshakeWith(testhost::HandshakeAnswer::Hold);
+  std::vector<Output> noOutputs;
+  if (!discord.Start()) {
+    printf("bench: could not start the fake Discord\n");
+    return false;
+  }
+  if (!TimePresenceRounds(windows, track, outputs, "", discord, withFile) ||
+      !TimePresenceRounds(windows, track, noOutputs, NoFileSettings, discord, noFile)) {
+    return false;
+  }
+  if (withFile.onHeap.own == 0 && noFile.onHeap.own == 0 && noFile.onHeap.watched == 0) return true;
+  printf(
+      "bench: plays with presence on took heap calls: %lu of the plug-in's own on %lu plays with the file, %lu of its "
+      "own and %lu in all on %lu plays without it\n",
+      withFile.onHeap.own, withFile.onHeap.plays, noFile.onHeap.own, noFile.onHeap.watched, noFile.onHeap.plays);
+  return false;
+}
+
+void ReportPresenceCost(const PresenceCost& withFile, const PresenceCost& noFile) {
+  const double on = Median(withFile.on), off = Median(withFile.off);
+  printf(
+      "play message, the track in Discord on (connected): %8.2f us   the same play, presence off: %8.2f us   "
+      "ratio %.2f (target 1.20)\n",
+      on * 1e6, off * 1e6, on / off);
+  const double bareOn = Median(noFile.on), bareOff = Median(noFile.off);
+  printf("  the same plays without the file: %.2f us with presence on, %.2f us off, ratio %.2f\n", bareOn * 1e6,
+         bareOff * 1e6, bareOn / bareOff);
+  const double sending = Median(withFile.firstOn), firstOff = Median(withFile.firstOff);
+  printf(
+      "  the play that sends the activity (a load's first after READY): %.2f us, against a load's first play with "
+      "presence off: %.2f us, %.2f\n",
+      sending * 1e6, firstOff * 1e6, sending / firstOff);
+  printf(
+      "heap calls on presence's plays: the plug-in's own, %lu on %lu plays with the file; any module's on its behalf, "
+      "%lu on %lu plays without it (with the file, %lu with presence on and %lu with it off)\n",
+      withFile.onHeap.own, withFile.onHeap.plays, noFile.onHeap.watched, noFile.onHeap.plays, withFile.onHeap.watched,
+      withFile.offHeap.watched);
+}
+
 }  // namespace
 
 int main() {
@@ -979,6 +1130,7 @@ int main() {
   HookCost hook = {};
   OverlayCost overlay;
   EventLatency oneClient, clients;
+  PresenceCost presence, presenceNoFile;
   std::vector<LoopbackPair> pairs;
   bool measured =
       MeasureOutputs(windows, track, one, &single, &hook) && MeasureOutputs(windows, track, eight, &all, nullptr);
@@ -989,6 +1141,7 @@ int main() {
   measured = measured && MeasureOverlayCost(windows, track, one, pairs, overlay) &&
              MeasureEventLatency(windows, track, pairs, 1, oneClient) &&
              MeasureEventLatency(windows, track, pairs, EventsClientCount, clients);
+  measured = measured && MeasurePresenceCost(windows, track, one, presence, presenceNoFile);
   CloseLoopbackPairs(pairs);
   testhost::DestroyHostWindows(windows);
   DeleteFileA(testhost::SettingsFilePath().c_str());
@@ -1057,5 +1210,6 @@ int main() {
       "getaddrinfo)\n",
       oneClient.heap.watched + clients.heap.watched, oneClient.heap.plays + clients.heap.plays, overlay.onHeap.watched,
       overlay.onHeap.plays, overlay.offHeap.watched, winsockHeapCalls);
+  ReportPresenceCost(presence, presenceNoFile);
   return 0;
 }

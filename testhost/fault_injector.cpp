@@ -124,10 +124,16 @@ struct ShellExecuteFails : Observes {
   }
 };
 
-// The disk fills part way through the write.
+// The disk fills part way through the write. An overlapped write is one to Discord's
+// pipe, which Discord is closing: nothing is written (a write begun and then reported
+// failed would leave the system writing into the plug-in's record unwatched).
 struct WriteFileFillsDisk : Observes {
   template <typename R, typename Real>
   static R Fail(Real real, HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (overlapped != nullptr) {
+      SetLastError(ERROR_NO_DATA);
+      return FALSE;
+    }
     return WriteFileFillingDisk(real, file, bytes, size, written, overlapped);
   }
 };
@@ -280,6 +286,10 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(MoveFileExW, ReturnsZero<ERROR_ACCESS_DENIED>),
     PEMBLARK_RECIPE(MultiByteToWideChar, ReturnsZero<ERROR_NO_UNICODE_TRANSLATION>),
     PEMBLARK_RECIPE(ReadFile, ReturnsZero<ERROR_READ_FAULT>),
+    PEMBLARK_RECIPE(CreateEventW, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
+    PEMBLARK_RECIPE(CancelIo, ReturnsZero<ERROR_INVALID_HANDLE>),
+    PEMBLARK_RECIPE(GetOverlappedResult, ReturnsZero<ERROR_BROKEN_PIPE>),
+    PEMBLARK_RECIPE(WaitForSingleObject, ReturnsAllOnes<ERROR_INVALID_HANDLE>),
     PEMBLARK_RECIPE(SetEndOfFile, ReturnsZero<ERROR_DISK_FULL>),
     PEMBLARK_RECIPE(SetFileAttributesA, ReturnsZero<ERROR_ACCESS_DENIED>),
     PEMBLARK_RECIPE(SetFileAttributesW, ReturnsZero<ERROR_ACCESS_DENIED>),
@@ -298,6 +308,7 @@ const Recipe Recipes[] = {
     PEMBLARK_RECIPE(Shell_NotifyIconA, ReturnsZero<ERROR_TIMEOUT>),
     PEMBLARK_RECIPE(AppendMenuA, ReturnsZero<ERROR_NOT_ENOUGH_MEMORY>),
     PEMBLARK_RECIPE(CheckDlgButton, ReturnsZero<ERROR_INVALID_WINDOW_HANDLE>),
+    PEMBLARK_RECIPE(CheckRadioButton, ReturnsZero<ERROR_INVALID_WINDOW_HANDLE>),
     PEMBLARK_RECIPE(CheckMenuItem, ReturnsAllOnes<ERROR_MENU_ITEM_NOT_FOUND>),
     PEMBLARK_RECIPE(CreatePopupMenu, RecordsMenus),
     PEMBLARK_RECIPE(DestroyMenu, RefusesRelease<ERROR_INVALID_MENU_HANDLE>),
@@ -389,8 +400,11 @@ const Exclusion Exclusions[] = {
     {"strlen", "string function; cannot fail"},
     {"strncmp", "string function; cannot fail"},
     {"wcslen", "string function; cannot fail"},
+    {"wcscmp", "string function; cannot fail"},
     {"tolower", "character function; cannot fail"},
     {"GetTickCount", "reads the clock; cannot fail"},
+    {"GetTickCount64", "reads the clock; cannot fail"},
+    {"GetCurrentProcessId", "reads the process's id; cannot fail"},
     {"GetACP", "reads the system's code page; cannot fail"},
     {"IsCharAlphaNumericW", "answers a question about a character; has no failure"},
     {"GetSystemTime", "returns nothing; cannot fail"},

@@ -40,6 +40,8 @@ bool systemVersion = true;
 RTL_OSVERSIONINFOW versionAnswer;
 int versionCalls = 0;
 std::string appDataAnswer;
+std::wstring discordPipeSuffix;
+constexpr wchar_t DiscordPipeStem[] = L"\\\\.\\pipe\\discord-ipc-";
 std::vector<bool> winsockCleanups;
 int overlaySendBuffer = 0;
 
@@ -185,6 +187,14 @@ HRESULT WINAPI AnswerSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWOR
   return S_OK;
 }
 
+HANDLE WINAPI RouteCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                               DWORD disposition, DWORD flags, HANDLE model) {
+  if (name == nullptr || discordPipeSuffix.empty() || wcsncmp(name, DiscordPipeStem, wcslen(DiscordPipeStem)) != 0)
+    return CreateFileW(name, access, share, security, disposition, flags, model);
+  const std::wstring routed = name + discordPipeSuffix;
+  return CreateFileW(routed.c_str(), access, share, security, disposition, flags, model);
+}
+
 LONG NTAPI AnswerRtlGetVersion(PRTL_OSVERSIONINFOW information) {
   ++versionCalls;
   LONG status = RtlGetVersion(information);
@@ -262,6 +272,7 @@ void InstallRecorders(HMODULE module) {
   winsockCleanups.clear();
   ReplaceImport(module, "ws2_32.dll", "accept", Address(AcceptWithSendBuffer));
   overlaySendBuffer = 0;
+  ReplaceImport(module, "kernel32.dll", "CreateFileW", Address(RouteCreateFileW));
 }
 
 const std::vector<MessageBoxCall>& MessageBoxCalls() { return messageBoxes; }
@@ -290,6 +301,8 @@ void FailCheckingDialogButton(int control) { failingCheckBox = control; }
 void FailFindingDialogControl(int control) { missingControl = control; }
 
 void AnswerAppDataFolder(const std::string& folder) { appDataAnswer = folder; }
+
+void RouteDiscordPipes(const std::string& suffix) { discordPipeSuffix.assign(suffix.begin(), suffix.end()); }
 
 std::string AppDataFolder() {
   if (!appDataAnswer.empty()) return appDataAnswer;

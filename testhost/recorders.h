@@ -84,6 +84,12 @@ void FailTextConversion(bool fail);
 void AnswerAppDataFolder(const std::string& folder);
 std::string AppDataFolder();
 
+// The Discord pipes the module's CreateFileW opens: \\.\pipe\discord-ipc-0 to -9 as
+// named (an empty `suffix`, the default), or each with `suffix` after its name. Pipe
+// names are global to the system, so programs that run side by side, each with a fake
+// Discord of its own (testhost/fake_discord.h), give each its own names this way.
+void RouteDiscordPipes(const std::string& suffix);
+
 // The Windows version the module's RtlGetVersion reports: the system's own (after
 // AnswerSystemWindowsVersion, the default), or the one given, for the releases this
 // Wine cannot be set to.

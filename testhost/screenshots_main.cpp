@@ -1,6 +1,6 @@
 // Takes pictures of what a user sees of the plug-in, for the README: the donation
-// request at first attach, the Options dialog with its Outputs and browser overlay
-// dialogs, the About box and the popup menu.
+// request at first attach, the Options dialog with its Outputs, browser overlay and
+// Discord dialogs, the About box and the popup menu.
 // usage: pemblark_screenshots.exe OUTPUT_FOLDER   (writes .bmp files there)
 #include <stdio.h>
 
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   testhost::WriteFileBytes(testhost::SettingsFilePath(),
                  "[Misc]\r\nWriteToFile=1\r\nFilePath=C:\\Users\\Public\\nowplaying.txt\r\n"
                  "[NormalMode]\r\nAlwaysOnTop=1\r\nOpacity=230\r\n[MiniMode]\r\nShowInTask=0\r\n"
-                 "[Overlay]\r\nServe=1\r\nKey=3f9c2a7e5b1d4c8f9a6e2b7d1c5f8a3e\r\n");
+                 "[Overlay]\r\nServe=1\r\nKey=3f9c2a7e5b1d4c8f9a6e2b7d1c5f8a3e\r\n"
+                 "[Discord]\r\nEnabled=1\r\nApplicationId=1234567890123456789\r\nStatusDisplay=1\r\n");
 
   testhost::HostWindows windows;
   testhost::PluginHost host;
@@ -92,6 +93,19 @@ int main(int argc, char** argv) {
   });
   testhost::WhenDialogOpens("iTunes Pemblark Options", [&](HWND dialog) {
     SendDlgItemMessageA(dialog, IDC_OPEN_OVERLAY, BM_CLICK, 0, 0);
+    Close(dialog);
+  });
+  SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
+  testhost::StopWatchingDialogs();
+
+  // The Discord dialog with the track being played, the member list showing the
+  // artist; there is no Discord here, so presence waits for it.
+  testhost::WhenDialogOpens("iTunes Pemblark Discord", [&](HWND dialog) {
+    SaveAndReport(dialog, out + "discord-dialog.bmp");
+    Close(dialog);
+  });
+  testhost::WhenDialogOpens("iTunes Pemblark Options", [&](HWND dialog) {
+    SendDlgItemMessageA(dialog, IDC_OPEN_DISCORD, BM_CLICK, 0, 0);
     Close(dialog);
   });
   SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);

@@ -7,7 +7,7 @@ import re
 import sys
 
 # Bottom first; resources stands beside the layers and uses none of them.
-LAYERS = ["player", "platform", "settings", "nowplaying", "overlay", "dialogs", "window", "host"]
+LAYERS = ["player", "platform", "settings", "nowplaying", "overlay", "presence", "dialogs", "window", "host"]
 BESIDE = ["resources"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/')
 DRAWN = re.compile(r"^(\w+)\s+->\s+(.*)$")

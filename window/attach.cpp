@@ -39,11 +39,11 @@ struct AttachmentRecord {
 
 AttachmentRecord Attachment;
 
-// Started, moved and stopped by every load of the settings and the overlay dialog's
-// OK; the visual handler hands it each play and stop. Beside the record above rather
-// than in it: its fields all start at zero, so it takes no room in the module's file,
-// where a record with any other starting value (the window's mode) is stored whole.
-OverlayServer AttachedOverlay;
+// Started, moved and stopped by every load of the settings and the dialogs' OK; the
+// visual handler hands them each play and stop. Beside the record above rather than in
+// it: their fields all start at zero, so they take no room in the module's file, where
+// a record with any other starting value (the window's mode) is stored whole.
+TrackServices AttachedServices;
 
 constexpr int WindowTextBufferSize = 255;
 
@@ -120,7 +120,7 @@ void AttachToHost() {
   const PluginSettings& settings = LoadedSettings();
   // A port in use leaves the server off and the plug-in running; the server says why.
   // An attach again without a detach between finds a server of the last one running.
-  ReloadSettings(Attachment.menus, Attachment.player, AttachedOverlay, settings);
+  ReloadSettings(Attachment.menus, Attachment.player, AttachedServices, settings);
   SavePlayersStyle(Attachment.player);
   ApplyCurrentMode(Attachment.player, settings);
   HookTrayOwner();
@@ -153,7 +153,7 @@ LRESULT CALLBACK MainWindowHookProc(HWND window, UINT message, WPARAM wParam, LP
       OnHostShown(Attachment.player, LoadedSettings(), wParam);
       break;
     case WM_COMMAND:
-      OnHostCommand(Attachment.menus, Attachment.player, AttachedOverlay, LoadedSettings(), LOWORD(wParam));
+      OnHostCommand(Attachment.menus, Attachment.player, AttachedServices, LoadedSettings(), LOWORD(wParam));
       break;
     case WM_RBUTTONDOWN:
       if (OnHostRightButtonDown(Attachment.menus, Attachment.player, lParam)) return 0;
@@ -182,7 +182,7 @@ void ForgetHookOfGoneWindow(WindowSubclass& hook) {
 
 }  // namespace
 
-OverlayServer& StartAttach() {
+TrackServices& StartAttach() {
   // Every text the plug-in scans or cuts goes by the code page's characters from here on.
   ReadSystemAnsiCodePage();
   Attachment.state = AttachState::Waiting;
@@ -192,7 +192,7 @@ OverlayServer& StartAttach() {
   StopAttachTimer();
   Attachment.player.handle = FindMainWindow();
   Attachment.timer = SetTimer(nullptr, 0, AttachTimerPeriod, AttachTimerProc);
-  return AttachedOverlay;
+  return AttachedServices;
 }
 
 void DetachFromHost(WinsockRelease release) {
@@ -202,7 +202,8 @@ void DetachFromHost(WinsockRelease release) {
   RemoveSubclass(Attachment.mainHook);
   GiveBackPlayerWindow(Attachment.player);
   DestroyPopupMenus(Attachment.menus);
-  StopOverlayServer(AttachedOverlay, release);
+  StopOverlayServer(AttachedServices.overlay, release);
+  StopDiscordPresence(AttachedServices.discord);
 }
 
 void HookTrayOwnerIfMissing() {

@@ -5,14 +5,14 @@
 
 #include <windows.h>
 
-#include "overlay/overlay_server.h"
+#include "window/track_services.h"
 
 constexpr UINT AttachTimerPeriod = 500;
 
 // Starts waiting for the main window; a start while attached attaches again without
-// hooking anything twice. The overlay's server, which the attachment keeps from then
-// on, is the one each play and stop is handed to.
-OverlayServer& StartAttach();
+// hooking anything twice. The overlay's server and the track in Discord, which the
+// attachment keeps from then on, are the ones each play and stop is handed to.
+TrackServices& StartAttach();
 // Also run when the module is unloaded without the player's clean-up message, so
 // that no window, timer or socket is left calling into freed code; there, under the
 // loader lock, Winsock is left started (`release`).

@@ -116,15 +116,24 @@ OverlayServerReport ReportOfOverlay(void* overlay) { return ReportOverlayServer(
 
 void KeyOfOverlay(void* overlay, const char* key) { UseOverlayKey(*static_cast<OverlayServer*>(overlay), key); }
 
+DiscordPresenceReport ApplyToDiscord(void* presence, const DiscordSettings& settings) {
+  return ApplyDiscordSettings(*static_cast<DiscordPresence*>(presence), settings);
+}
+
+DiscordPresenceReport ReportOfDiscord(void* presence) {
+  return ReportDiscordPresence(*static_cast<DiscordPresence*>(presence));
+}
+
 // The dialog previews the opacity on the window, so once it has been open the mode
 // is applied again, from the saved settings or the unchanged ones.
-void EditOptions(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+void EditOptions(const PopupMenus& menus, PlayerWindow& window, TrackServices& services,
                  const PluginSettings& settings) {
   const OpacityPreview preview = {ShowOpacityOnPlayer, &window};
-  const OverlayServerControl server = {ApplyToOverlay, ReportOfOverlay, KeyOfOverlay, &overlay};
-  const OptionsOutcome outcome = OpenOptionsDialog(window.handle, window.mode, settings, preview, server);
+  const OverlayServerControl server = {ApplyToOverlay, ReportOfOverlay, KeyOfOverlay, &services.overlay};
+  const DiscordPresenceControl discord = {ApplyToDiscord, ReportOfDiscord, &services.discord};
+  const OptionsOutcome outcome = OpenOptionsDialog(window.handle, window.mode, settings, preview, server, discord);
   if (outcome == OptionsOutcome::NotShown) return;
-  if (outcome == OptionsOutcome::Saved) ReloadSettings(menus, window, overlay, settings);
+  if (outcome == OptionsOutcome::Saved) ReloadSettings(menus, window, services, settings);
   ApplyCurrentMode(window, settings);
 }
 
@@ -139,7 +148,7 @@ bool InMiniStrip(UINT x, UINT y, LONG width) {
 
 }  // namespace
 
-void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, TrackServices& services,
                     const PluginSettings& settings) {
   UpdateModeFromWindow(window);
   for (WindowMode mode : BothModes) {
@@ -150,7 +159,9 @@ void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, OverlayServer
   LoadOverlaySettings();
   // A server to serve needs its key for other origins; the first start makes it.
   if (settings.overlay.Serve) EnsureOverlayKey();
-  ApplyOverlaySettings(overlay, settings.overlay);
+  ApplyOverlaySettings(services.overlay, settings.overlay);
+  LoadDiscordSettings();
+  ApplyDiscordSettings(services.discord, settings.discord);
   RefreshOutputFiles(settings);
 }
 
@@ -183,12 +194,12 @@ bool OnHostRightButtonDown(const PopupMenus& menus, const PlayerWindow& window, 
   return true;
 }
 
-void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, TrackServices& services,
                    const PluginSettings& settings, UINT id) {
   if (ToggleIfModeOption(menus, window, settings, id)) return;
   switch (id) {
     case IDM_OPTIONS:
-      EditOptions(menus, window, overlay, settings);
+      EditOptions(menus, window, services, settings);
       break;
     case IDM_ABOUT:
       OpenAboutDialog(window.handle);

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "overlay/overlay_server.h"
 #include "settings/settings_model.h"
+#include "window/track_services.h"
 #include "window/window_mode.h"
 
 struct PopupMenus {
@@ -18,11 +18,11 @@ void BuildPopupMenus(PopupMenus& menus);
 void DestroyPopupMenus(PopupMenus& menus);
 // Reads every setting again into `settings` (the settings as loaded), with the mode
 // from the window's height; the check marks follow, the now-playing files, and the
-// overlay's server.
-void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+// overlay's server and the track in Discord.
+void ReloadSettings(const PopupMenus& menus, PlayerWindow& window, TrackServices& services,
                     const PluginSettings& settings);
 // True when the click was in the top strip: the menu opened and the player must not
 // see the click.
 bool OnHostRightButtonDown(const PopupMenus& menus, const PlayerWindow& window, LPARAM lParam);
-void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, OverlayServer& overlay,
+void OnHostCommand(const PopupMenus& menus, PlayerWindow& window, TrackServices& services,
                    const PluginSettings& settings, UINT id);

@@ -74,3 +74,20 @@ TEST(SettingNumber, ReadsTheOverlayKeepAliveOrTheDefault) {
   };
   for (const auto& c : cases) EXPECT_EQ(ParseOverlayKeepAlive(c.text), c.seconds) << "«" << c.text << "»";
 }
+
+TEST(SettingNumber, ReadsWhatDiscordsMemberListShowsOrTheApplicationsName) {
+  const struct {
+    const char* text;
+    DiscordStatusDisplay display;
+  } cases[] = {
+      {"0", DiscordStatusDisplay::ApplicationName}, {"1", DiscordStatusDisplay::State},
+      {"2", DiscordStatusDisplay::Details},         {" 2", DiscordStatusDisplay::Details},
+      {"02", DiscordStatusDisplay::Details},        {"3", DiscordStatusDisplay::ApplicationName},
+      {"-1", DiscordStatusDisplay::ApplicationName}, {"", DiscordStatusDisplay::ApplicationName},
+      {"title", DiscordStatusDisplay::ApplicationName},
+      {"4294967297", DiscordStatusDisplay::ApplicationName},  // 2^32 + 1: too large, not the state of its low bits
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<int>(ParseDiscordStatusDisplay(c.text)), static_cast<int>(c.display)) << "«" << c.text << "»";
+  }
+}

@@ -1,6 +1,6 @@
 // The track's texts on the double-byte code pages of Japanese, Chinese and Korean
 // Windows (932, 936, 949, 950), through every place they go: the files, a template,
-// the tray tooltip, the overlay's /now.json, the cuts, and the Outputs dialog.
+// the tray tooltip, the overlay's /now.json, the cuts, and the Outputs and Discord dialogs.
 //
 // Each suite runs in the Unix locale whose ANSI code page it names: run-under-wine.sh
 // chooses it from the suite in the test's filter, so a test must run alone, through it.
@@ -404,5 +404,34 @@ TEST_F(CodePage932, OutputsDialogPreviewsAndCountsTheFilesBytes) {
     EXPECT_EQ(testhost::ControlText(dialog, IDC_OUTPUT_BYTES), ByteCount(withTyped.size()));
     testhost::Click(dialog, IDCANCEL);
   });
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), stored);
+}
+
+// The Discord dialog: a template from the settings file shown as the code page reads
+// it, the lines previewed as Discord gets them (the file's line break a space) with
+// every character whole, and a template typed in whose second bytes are "A" and "\".
+TEST_F(CodePage932, DiscordDialogPreviewsTheLinesWhole) {
+  StartWith("", "[Discord]\r\nDetails=" + InCodePage(page.format) + "\r\n");
+  const std::string stored = ReadFileBytes(SettingsFile());
+  Play(page.played);
+  testhost::WhenDialogOpens("iTunes Pemblark Discord", [&](HWND dialog) {
+    EXPECT_EQ(testhost::WideControlText(dialog, IDC_DISCORD_DETAILS), Wide(page.format));
+    EXPECT_EQ(testhost::WideControlText(dialog, IDC_DISCORD_PREVIEW_DETAILS),
+              Wide(u8"表ジャズニナ ｱﾆﾒ Mix ソnar 表 ＹＯＡＳＯＢＩと十代"));
+    EXPECT_EQ(testhost::WideControlText(dialog, IDC_DISCORD_PREVIEW_STATE), Wide(page.cleaned.artist));
+    testhost::SetCaret(dialog, IDC_DISCORD_STATE, 0, -1);
+    testhost::Type(dialog, IDC_DISCORD_STATE, Wide(u8"ア\\n十 {album}"));
+    testhost::Click(dialog, IDC_DISCORD_SHOW_STATE);
+    EXPECT_EQ(testhost::WideControlText(dialog, IDC_DISCORD_PREVIEW_STATE), Wide(u8"ア 十 アイドルの歌 & ｿﾛ 2024"));
+    EXPECT_EQ(testhost::WideControlText(dialog, IDC_DISCORD_PREVIEW_MEMBER),
+              Wide(u8"Listening to ア 十 アイドルの歌 & ｿﾛ 2024"));
+    testhost::Click(dialog, IDCANCEL);
+  });
+  WithOptions(
+      [](HWND options) {
+        testhost::Click(options, IDC_OPEN_DISCORD);
+        testhost::Click(options, IDC_CANCEL);
+      },
+      {OptionsCaption, "iTunes Pemblark Discord"});
   EXPECT_EQ(ReadFileBytes(SettingsFile()), stored);
 }

@@ -8,8 +8,12 @@
 // that both files get their time set again; the pointer over the tray
 // icon; a stop; the menus in both modes; a mode change by resizing; Options with the
 // Outputs dialog edited and cancelled, a file browsed for, and saved; Options' overlay
-// dialog with its address copied, opened and saved in a page, and OK; the About box
-// with the pointer over its link; "Exit iTunes"; the clean-ups, unload.
+// dialog with its address copied, opened and saved in a page, and OK; Options' Discord
+// dialog with the developer portal opened, the track shown with an id and a template,
+// and OK, which turns the track in Discord on (off until then); the About box with the
+// pointer over its link; Discord's READY and a ping, given only now (the fake Discord
+// holds back its answer to the handshake), so that one activity goes, for play 4, at
+// once, and none waits for Discord's 15 seconds; "Exit iTunes"; the clean-ups, unload.
 //
 // The calls to fail are chosen by call site, not by their order: the clean run records
 // each place in the plug-in that called a failable import (the return address, as an
@@ -24,8 +28,10 @@
 // The runs go on side by side, one per worker: each worker has a folder of its own
 // (a copy of this program and of the plug-in, the outputs, the user's own folder), a
 // Wine desktop of its own, as the plug-in finds the player's window by its class
-// anywhere on its desktop, and a port of its own for the overlay. Each worker first makes its own clean run, and all of them
-// must agree on the sites.
+// anywhere on its desktop, a port of its own for the overlay, and a fake Discord of its
+// own on pipe names with the port after them (Discord's names are global to Wine; the
+// plug-in's are routed to the worker's). Each worker first makes its own clean run, and
+// all of them must agree on the sites.
 //
 // Known failures are named by a key that survives a rebuild, unlike an offset:
 // FUNCTION@STEP#N CALL, the N-th site of FUNCTION (in the order the clean run first
@@ -57,6 +63,7 @@
 #include "player/player_records.h"
 #include "resources/resource.h"
 #include "testhost/dialog_driver.h"
+#include "testhost/fake_discord.h"
 #include "testhost/fault_injector.h"
 #include "testhost/files.h"
 #include "testhost/host_windows.h"
@@ -84,12 +91,20 @@ constexpr DWORD OverlayAnswerWaitMs = 5000;
 constexpr uint16_t FirstOverlayPort = 45300;
 constexpr int OverlayPortCount = 50;
 constexpr const char* OverlayWindowClass = "iTunesPemblarkOverlayServer";
+constexpr const char* PresenceWindowClass = "iTunesPemblarkDiscordPresence";
+// As the Discord dialog's step types it.
+constexpr const char* DiscordApplicationId = "1234567890123456789";
+// Discord's pong, and the frames the plug-in sends, arrive within its poll of half a
+// second.
+constexpr DWORD DiscordAnswerWaitMs = 5000;
+constexpr char DiscordPing[] = "sweep ping";
 
 constexpr const char* OptionsCaption = "iTunes Pemblark Options";
 constexpr const char* AboutCaption = "About iTunes-Pemblark Plugin";
 constexpr const char* DonationCaption = "Paypal Donation - iTunes Pemblark";
 constexpr const char* OutputsCaption = "iTunes Pemblark Outputs";
 constexpr const char* OverlayCaption = "iTunes Pemblark Browser Overlay";
+constexpr const char* DiscordCaption = "iTunes Pemblark Discord";
 constexpr int OutputThreeRow = 2;
 constexpr int MiniOuterHeight = 60;
 constexpr UINT MenuOfPopupMessage = 0x01E1;  // MN_GETHMENU
@@ -144,6 +159,9 @@ std::string SeedSettings() {
          // request's answer is still what moves the settings; the dialog makes a new one.
          "\r\nKey=a3c8e1f06b4d92e75f1a0c3b8d6e4f29\r\n";
 }
+
+// This run's Discord pipes: the names the plug-in opens, with the worker's port after them.
+std::string DiscordPipeSuffix() { return "-sweep-" + std::to_string(overlayPort); }
 constexpr const char* SeedNowPlaying = "What played before";
 constexpr const char* SeedOldHistory = "An older history\r\n";
 
@@ -593,6 +611,52 @@ void CheckOverlayAfterUnload(const EventsClient& client, bool baselineRun, const
   if (server != nullptr && server != testhost::RefusedObject()) broke.push_back("the overlay's window was left");
 }
 
+// What the session sends Discord: the handshake at the Discord dialog's OK, the pong,
+// play 4's activity with the dialog's lines (the State template "\u266A {album} {artist}",
+// typed before the default, and the member list showing Details). A run whose failed
+// call lost the connection sends less, or tries again with another handshake; one whose
+// failed call kept the dialog from storing its lines sends others; nothing else.
+bool IsSessionFrame(const testhost::ReceivedFrame& frame, bool baselineRun) {
+  static const std::regex activity(
+      "\\{\"cmd\":\"SET_ACTIVITY\",\"args\":\\{\"pid\":[0-9]+,\"activity\":\\{\"type\":2,"
+      "\"status_display_type\":2,\"details\":\"Fourth Song\",\"state\":\"\xE2\x99\xAA Four The Fourth Band\","
+      "\"timestamps\":\\{\"start\":[0-9]+\\}\\}\\},\"nonce\":\"[0-9]+\"\\}");
+  static const std::regex anyLines(
+      "\\{\"cmd\":\"SET_ACTIVITY\",\"args\":\\{\"pid\":[0-9]+,\"activity\":\\{\"type\":2,"
+      "\"status_display_type\":[0-2](,\"details\":\"[^\"]*\")?(,\"state\":\"[^\"]*\")?,"
+      "\"timestamps\":\\{\"start\":[0-9]+\\}\\}\\},\"nonce\":\"[0-9]+\"\\}");
+  switch (frame.opcode) {
+    case testhost::HandshakeOpcode:
+      return frame.payload == std::string("{\"v\":1,\"client_id\":\"") + DiscordApplicationId + "\"}";
+    case testhost::PongOpcode:
+      return frame.payload == DiscordPing;
+    case testhost::FrameOpcode:
+      return std::regex_match(frame.payload, baselineRun ? activity : anyLines);
+  }
+  return false;
+}
+
+// After unload: the pipe is closed (but where the system refused to close a handle: it
+// stays), Discord got only what the session sends, and the presence's window is gone.
+void CheckDiscordAfterUnload(const testhost::FakeDiscord& discord, bool baselineRun, const std::string& failing,
+                             std::vector<std::string>& broke) {
+  if (failing != "CloseHandle" &&
+      !PumpUntil([&] { return discord.Disconnections() == discord.Connections(); }, DiscordAnswerWaitMs))
+    broke.push_back("after unload Discord's pipe is still open");
+  const std::vector<testhost::ReceivedFrame> frames = discord.Frames();
+  std::string got;
+  for (const testhost::ReceivedFrame& frame : frames) {
+    const std::string described = " op " + std::to_string(frame.opcode) + " " + Describe(frame.payload);
+    got += described;
+    if (!IsSessionFrame(frame, baselineRun)) broke.push_back("Discord got a frame the session sends none of:" + described);
+  }
+  if (baselineRun && (frames.size() != 3 || frames[0].opcode != testhost::HandshakeOpcode ||
+                      frames[1].opcode != testhost::PongOpcode || frames[2].opcode != testhost::FrameOpcode))
+    broke.push_back("Discord got, instead of the handshake, the pong and play 4's activity:" + got);
+  const HWND window = FindWindowExA(HWND_MESSAGE, nullptr, PresenceWindowClass, nullptr);
+  if (window != nullptr && window != testhost::RefusedObject()) broke.push_back("the Discord presence's window was left");
+}
+
 // The file's bytes for appending to: a missing file holds none.
 std::string Body(const std::string& bytes) { return bytes == NoFile ? std::string() : bytes; }
 
@@ -800,6 +864,16 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     return 1;
   }
 
+  // Discord, whose answer to the handshake waits for its step.
+  testhost::FakeDiscord discord(0, DiscordPipeSuffix());
+  discord.AnswerHandshakeWith(testhost::HandshakeAnswer::Hold);
+  discord.AnswerActivities(false);
+  if (!discord.Start()) {
+    Report("could not start the fake Discord");
+    return 1;
+  }
+  testhost::RouteDiscordPipes(DiscordPipeSuffix());
+
   testhost::HostWindows windows;
   if (!testhost::CreateHostWindows(windows)) {
     Report("could not create the player's windows");
@@ -954,6 +1028,25 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     testhost::StopWatchingDialogs();
     testhost::AnswerSaveFile(NowPlayingPath());
   });
+  step("discord", "the Discord dialog: the developer portal opened, the track shown with an id and a template, and OK",
+       [&] {
+    testhost::WhenDialogOpens(DiscordCaption, [](HWND dialog) {
+      testhost::Click(dialog, IDC_DISCORD_PORTAL);
+      testhost::Click(dialog, IDC_DISCORD_ENABLED);
+      testhost::Type(dialog, IDC_DISCORD_APPLICATION_ID, L"1234567890123456789");
+      testhost::Type(dialog, IDC_DISCORD_STATE, L"\u266A {album} ");
+      testhost::Click(dialog, IDC_DISCORD_SHOW_DETAILS);
+      testhost::Click(dialog, IDOK);
+      // An id the system did not give back keeps the dialog open, saying why.
+      if (IsWindow(dialog)) testhost::Click(dialog, IDCANCEL);
+    });
+    testhost::WhenDialogOpens(OptionsCaption, [](HWND dialog) {
+      testhost::Click(dialog, IDC_OPEN_DISCORD);
+      testhost::Click(dialog, IDC_CANCEL);
+    });
+    SendMessageA(windows.main, WM_COMMAND, IDM_OPTIONS, 0);
+    testhost::StopWatchingDialogs();
+  });
   step("about", "About, the pointer over its link", [&] {
     testhost::WhenDialogOpens(AboutCaption, [](HWND dialog) {
       PointerOver(dialog);
@@ -962,6 +1055,15 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
     });
     SendMessageA(windows.main, WM_COMMAND, IDM_ABOUT, 0);
     testhost::StopWatchingDialogs();
+  });
+  step("discord-ready", "Discord's READY and a ping, the handshake held since the Discord dialog's OK", [&] {
+    // A failed call may have left no connection to answer on.
+    if (discord.Connections() == discord.Disconnections()) return;
+    const size_t before = discord.Frames().size();
+    discord.Send(testhost::DiscordFrameBytes(testhost::FrameOpcode, testhost::FakeReadyPayload) +
+                 testhost::DiscordFrameBytes(testhost::PingOpcode, DiscordPing));
+    if (!PumpUntil([&] { return discord.Frames().size() > before; }, DiscordAnswerWaitMs) && baselineRun)
+      broke.push_back("Discord got no pong");
   });
   step("play-4", "play 4", [&] { host.Play(&tracks[3]); });
   // The player closes when asked to: its window gets WM_CLOSE, then the clean-ups.
@@ -1012,6 +1114,7 @@ int RunOnce(const std::string& failing, unsigned offset, int call) {
       broke.push_back("a window of class " + ClassOf(window) + " was left");
   }
   CheckOverlayAfterUnload(eventsClient, baselineRun, failing, broke);
+  CheckDiscordAfterUnload(discord, baselineRun, failing, broke);
   if (eventsClient.socket != INVALID_SOCKET) testhost::AbortConnection(eventsClient.socket);
   for (const testhost::MessageBoxCall& box : boxes) {
     if (baselineRun || !BoxAllowed(box, failing)) broke.push_back("a message box \"" + box.text + "\"");

@@ -17,6 +17,34 @@ void LoadAll() {
   LoadModeSettings(WindowMode::Mini);
   LoadModeSettings(WindowMode::Normal);
   LoadOutputSettings();
+  LoadDiscordSettings();
+}
+
+struct DiscordValues {
+  bool enabled;
+  std::string applicationId;
+  std::string details;
+  std::string state;
+  DiscordStatusDisplay display;
+};
+
+DiscordSettings Discord(const DiscordValues& values) {
+  DiscordSettings discord = {};
+  discord.Enabled = values.enabled;
+  snprintf(discord.ApplicationId, sizeof discord.ApplicationId, "%s", values.applicationId.c_str());
+  snprintf(discord.Details, sizeof discord.Details, "%s", values.details.c_str());
+  snprintf(discord.State, sizeof discord.State, "%s", values.state.c_str());
+  discord.StatusDisplay = values.display;
+  return discord;
+}
+
+void ExpectDiscord(const DiscordValues& expected, const std::string& which) {
+  const DiscordSettings& loaded = LoadedSettings().discord;
+  EXPECT_EQ(loaded.Enabled, expected.enabled) << which;
+  EXPECT_EQ(loaded.ApplicationId, expected.applicationId) << which;
+  EXPECT_EQ(loaded.Details, expected.details) << which;
+  EXPECT_EQ(loaded.State, expected.state) << which;
+  EXPECT_EQ(static_cast<int>(loaded.StatusDisplay), static_cast<int>(expected.display)) << which;
 }
 
 OverlaySettings Overlay(bool serve, uint16_t port) {
@@ -37,7 +65,9 @@ void ExpectMode(const ModeSettings& actual, ModeSettings expected, const char* w
 constexpr const char* StaleSettings =
     "[MiniMode]\r\nAlwaysOnTop=1\r\nHideOnMin=1\r\nShowInTask=0\r\nOpacity=7\r\n"
     "[NormalMode]\r\nAlwaysOnTop=1\r\nHideOnMin=1\r\nShowInTask=0\r\nOpacity=7\r\n"
-    "[Misc]\r\nWriteToFile=1\r\nFilePath=stale\r\n";
+    "[Misc]\r\nWriteToFile=1\r\nFilePath=stale\r\n"
+    "[Discord]\r\nEnabled=1\r\nApplicationId=99999999999999999\r\nDetails=stale\r\nState=stale\r\n"
+    "StatusDisplay=2\r\n";
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -251,6 +281,77 @@ TEST_F(SettingsFileTest, NoOverlayKeyIsMadeWhileTheFileCannotBeRead) {
   const std::string made = EnsureOverlayKey();
   ASSERT_TRUE(IsRandomKeyText(made.c_str())) << made;
   EXPECT_EQ(ReadFileBytes(SettingsFile()), seed + "Key=" + made + "\r\n");
+}
+
+TEST_F(SettingsFileTest, DiscordSettingsLoadOffWithTheDefaultLinesAndReadWhatTheSectionHolds) {
+  LoadDiscordSettings();
+  ExpectDiscord({false, "", "{title}", "{artist}", DiscordStatusDisplay::ApplicationName}, "no file");
+
+  struct Case {
+    const char* section;
+    DiscordValues loaded;
+  };
+  const Case cases[] = {
+      {"Enabled=1\r\nApplicationId=1234567890123456789\r\nDetails={title} ({album})\r\nState=by {artist}\r\n"
+       "StatusDisplay=1\r\n",
+       {true, "1234567890123456789", "{title} ({album})", "by {artist}", DiscordStatusDisplay::State}},
+      // Templates are kept as their bytes: typed in UTF-8, or in the ANSI code page.
+      {"Details=\xE2\x99\xAA {title}\r\nState={artist} \x96 {album}\r\nStatusDisplay=2\r\n",
+       {false, "", "\xE2\x99\xAA {title}", "{artist} \x96 {album}", DiscordStatusDisplay::Details}},
+      // An empty template stands for the default; a display out of range is the name's.
+      {"Enabled=yes\r\nDetails=\r\nState=\"\"\r\nStatusDisplay=3\r\n",
+       {false, "", "{title}", "{artist}", DiscordStatusDisplay::ApplicationName}},
+      {"Enabled=-1\r\nStatusDisplay=-1\r\n", {true, "", "{title}", "{artist}", DiscordStatusDisplay::ApplicationName}},
+      // An id that is none is kept as written, cut to its size: presence tells it apart.
+      {"ApplicationId= 12345 abc \r\n", {false, "12345 abc", "{title}", "{artist}", DiscordStatusDisplay::ApplicationName}},
+      {"ApplicationId=1234567890123456789012345678901234567890\r\n",
+       {false, "1234567890123456789012345678901", "{title}", "{artist}", DiscordStatusDisplay::ApplicationName}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), std::string("[Discord]\r\n") + c.section));
+    LoadDiscordSettings();
+    ExpectDiscord(c.loaded, c.section);
+  }
+}
+
+// What the file holds may be newer than what the plug-in read (edited by hand since):
+// a key stored as it was read is not written.
+TEST_F(SettingsFileTest, DiscordSettingsStoreOnlyTheKeysThatChanged) {
+  LoadDiscordSettings();
+  StoreDiscordSettings(Discord({false, "", "{title}", "{artist}", DiscordStatusDisplay::ApplicationName}));
+  EXPECT_FALSE(FileExists(SettingsFile())) << "the defaults stored as loaded wrote something";
+  StoreDiscordSettings(Discord({true, "1234567890123456789", "{title}", "{artist}", DiscordStatusDisplay::ApplicationName}));
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Discord]\r\nEnabled=1\r\nApplicationId=1234567890123456789\r\n");
+
+  const std::string edited =
+      "[Discord]\r\nEnabled=1\r\nApplicationId=11111111111111111\r\nDetails=edited\r\nStatusDisplay=2\r\n";
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), edited));
+  StoreDiscordSettings(Discord({true, "1234567890123456789", "{title}", "{artist}", DiscordStatusDisplay::ApplicationName}));
+  EXPECT_EQ(ReadFileBytes(SettingsFile()), edited);
+
+  StoreDiscordSettings(Discord({true, "1234567890123456789", "\xE2\x99\xAA {title}", "{album}", DiscordStatusDisplay::State}));
+  EXPECT_EQ(ReadFileBytes(SettingsFile()),
+            "[Discord]\r\nEnabled=1\r\nApplicationId=11111111111111111\r\nDetails=\xE2\x99\xAA {title}\r\n"
+            "StatusDisplay=1\r\nState={album}\r\n");
+  StoreDiscordSettings(Discord({false, "22222222222222222", "\xE2\x99\xAA {title}", "{album}", DiscordStatusDisplay::State}));
+  EXPECT_EQ(ReadFileBytes(SettingsFile()),
+            "[Discord]\r\nEnabled=0\r\nApplicationId=22222222222222222\r\nDetails=\xE2\x99\xAA {title}\r\n"
+            "StatusDisplay=1\r\nState={album}\r\n");
+  LoadDiscordSettings();
+  ExpectDiscord({false, "22222222222222222", "\xE2\x99\xAA {title}", "{album}", DiscordStatusDisplay::State}, "stored");
+}
+
+// Each load brings presence in line with what it read: a read the system failed (the
+// file held by another program that shares nothing) keeps what was loaded last.
+TEST_F(SettingsFileTest, DiscordSettingsKeepTheLastLoadWhenTheFileCannotBeRead) {
+  ASSERT_TRUE(WriteFileBytes(SettingsFile(), "[Discord]\r\nEnabled=1\r\nApplicationId=1234567890123456789\r\n"
+                                             "Details={album}\r\nState={title}\r\nStatusDisplay=2\r\n"));
+  LoadDiscordSettings();
+  HANDLE held = CreateFileA(SettingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  LoadDiscordSettings();
+  CloseHandle(held);
+  ExpectDiscord({true, "1234567890123456789", "{album}", "{title}", DiscordStatusDisplay::Details}, "held");
 }
 
 // The player under Program Files: a standard user can write nothing in its folder.

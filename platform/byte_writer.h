@@ -1,7 +1,7 @@
 // Appending bytes to a fixed buffer: what the overlay's builders write their
-// responses, JSON and page with. A write that would pass the end is cut there and
-// marks the writer, so a bound that was set too small shows in the tests instead of
-// running over memory.
+// responses, JSON and page with, and the presence the JSON it sends to Discord. A
+// write that would pass the end is cut there and marks the writer, so a bound that was
+// set too small shows in the tests instead of running over memory.
 #pragma once
 
 #include <stddef.h>
