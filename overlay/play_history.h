@@ -7,7 +7,7 @@
 
 #include <stddef.h>
 
-#include "overlay/byte_writer.h"
+#include "platform/byte_writer.h"
 #include "overlay/now_state.h"
 #include "platform/ansi_code_page.h"
 
