@@ -13,26 +13,7 @@ constexpr char ReplacementCharacter[] = "\xEF\xBF\xBD";
 // The UTF-8 bytes as a JSON string's content: quote and backslash escaped, the
 // control characters in their short form or as \u00XX.
 void PutEscaped(ByteWriter& writer, const char* utf8, size_t length) {
-  static const char hex[] = "0123456789ABCDEF";
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    switch (c) {
-      case '"': PutText(writer, "\\\""); break;
-      case '\\': PutText(writer, "\\\\"); break;
-      case '\b': PutText(writer, "\\b"); break;
-      case '\f': PutText(writer, "\\f"); break;
-      case '\n': PutText(writer, "\\n"); break;
-      case '\r': PutText(writer, "\\r"); break;
-      case '\t': PutText(writer, "\\t"); break;
-      default:
-        if (c < 0x20) {
-          const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-          PutBytes(writer, escaped, sizeof escaped);
-        } else {
-          PutByte(writer, static_cast<char>(c));
-        }
-    }
-  }
+  for (size_t i = 0; i < length; ++i) PutJsonEscapedByte(writer, static_cast<unsigned char>(utf8[i]));
 }
 
 // The ANSI text in UTF-8, in the builder's buffer, cut between two characters at its

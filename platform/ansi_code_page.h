@@ -43,6 +43,13 @@ constexpr size_t ConvertibleTextLimit = 8192;
 // character, every other byte one of its own. `text` is zero-terminated and not empty.
 size_t Utf8CharacterLength(const char* text);
 
+// The most bytes a UTF-8 character takes.
+constexpr size_t LongestUtf8Sequence = 4;
+// How many of the `left` bytes at `text` the well-formed UTF-8 character there takes
+// (1 for ASCII); 0 when they begin no such character (a stray or missing continuation,
+// an overlong form, a surrogate, a point past U+10FFFF, or too few bytes left).
+size_t Utf8SequenceLength(const char* text, size_t left);
+
 // How many of the first `length` bytes of `text` (no terminator within them) make
 // whole characters that end within `limit` bytes: the place to cut it so that no
 // character is split.

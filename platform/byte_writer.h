@@ -43,6 +43,28 @@ inline void PutDecimal(ByteWriter& writer, uint64_t value, int width = 1) {
   while (count > 0) PutByte(writer, digits[--count]);
 }
 
+// One byte of UTF-8 text inside a JSON string: a quote, a backslash and the controls
+// below 0x20 escaped (the short forms where JSON has them), every other byte as it is.
+inline void PutJsonEscapedByte(ByteWriter& writer, unsigned char c) {
+  static const char hex[] = "0123456789ABCDEF";
+  switch (c) {
+    case '"': PutText(writer, "\\\""); break;
+    case '\\': PutText(writer, "\\\\"); break;
+    case '\b': PutText(writer, "\\b"); break;
+    case '\f': PutText(writer, "\\f"); break;
+    case '\n': PutText(writer, "\\n"); break;
+    case '\r': PutText(writer, "\\r"); break;
+    case '\t': PutText(writer, "\\t"); break;
+    default:
+      if (c < 0x20) {
+        const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        PutBytes(writer, escaped, sizeof escaped);
+      } else {
+        PutByte(writer, static_cast<char>(c));
+      }
+  }
+}
+
 // Bytes built into a builder's buffer: valid until its next build.
 struct OverlayBytes {
   const char* bytes;

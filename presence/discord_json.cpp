@@ -21,26 +21,6 @@ static_assert(sizeof ReplacementCharacter - 1 <= LongestEscapedByte,
               "a replaced byte grows no more than an escaped one");
 static_assert(LongestEscapedByte * DiscordTextLimit <= DiscordEscapedTextLimit, "an escaped text fits its limit");
 
-void PutEscapedByte(ByteWriter& writer, unsigned char c) {
-  static const char hex[] = "0123456789ABCDEF";
-  switch (c) {
-    case '"': PutText(writer, "\\\""); break;
-    case '\\': PutText(writer, "\\\\"); break;
-    case '\b': PutText(writer, "\\b"); break;
-    case '\f': PutText(writer, "\\f"); break;
-    case '\n': PutText(writer, "\\n"); break;
-    case '\r': PutText(writer, "\\r"); break;
-    case '\t': PutText(writer, "\\t"); break;
-    default:
-      if (c < 0x20) {
-        const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-        PutBytes(writer, escaped, sizeof escaped);
-      } else {
-        PutByte(writer, static_cast<char>(c));
-      }
-  }
-}
-
 // The text as a JSON string's content, cut between two characters at DiscordTextLimit.
 void PutEscapedText(ByteWriter& writer, const char* text) {
   const size_t length =
@@ -53,7 +33,7 @@ void PutEscapedText(ByteWriter& writer, const char* text) {
     } else if (first >= 0x80) {
       PutText(writer, ReplacementCharacter);
     } else {
-      PutEscapedByte(writer, first);
+      PutJsonEscapedByte(writer, first);
     }
     at += characterLength;
   }
@@ -224,35 +204,6 @@ void AppendEscapedUnit(Reading& reading, TextOut* out, uint32_t unit) {
   AppendCodePoint(out, unit);
 }
 
-// How many bytes the well-formed UTF-8 character at `at` takes, of the `left` there
-// are; 0 when they are no such character. Overlong forms, surrogates and points past
-// U+10FFFF are not.
-size_t Utf8SequenceLength(const unsigned char* at, size_t left) {
-  const unsigned char lead = at[0];
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (left < length || at[1] < low || at[1] > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((at[i] & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // A string, from its opening quote; its content unescaped into `out` when there is one.
 bool ParseString(Reading& reading, TextOut* out) {
   static const char shortForms[] = "\"\\/bfnrt";
@@ -266,8 +217,7 @@ bool ParseString(Reading& reading, TextOut* out) {
     }
     if (c < 0x20) return false;
     if (c != '\\') {
-      const size_t length = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(reading.at),
-                                               static_cast<size_t>(reading.end - reading.at));
+      const size_t length = Utf8SequenceLength(reading.at, static_cast<size_t>(reading.end - reading.at));
       if (length == 0) return false;
       Append(out, reading.at, length);
       reading.at += length;
